@@ -1,0 +1,8 @@
+// The existence test both programs use: can the named file be opened for reading and
+// writing? False for an empty name, a missing, read-only or locked file, a directory, an
+// invalid name or any other open error. Leaves no I/O result pending.
+#pragma once
+
+#include <string_view>
+
+bool FILEOF(std::string_view pathname);

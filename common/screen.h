@@ -1,0 +1,8 @@
+// The two screen routines that both programs link.
+#pragma once
+
+// TEXTATTR 7, the whole screen as the window, cleared; the cursor ends at (1,1).
+void CLSALL();
+
+// A tone of 250 Hz for 100 ms, then silence.
+void BEEP();

@@ -1,0 +1,22 @@
+// Code page 437 and Unicode: the glyph each of the 256 bytes shows on the PC screen
+// (including the graphic glyphs of 0x00-0x1F and 0x7F), the way back for typed text, and
+// ASCII look-alikes for terminals whose locale is not UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace platform {
+
+// The Unicode glyph of a screen byte. Byte 0 shows as a blank.
+char32_t cp437_to_unicode(std::uint8_t byte);
+
+// The code page 437 byte of a typed character, if there is one. Codes below 0x20 and 0x7F
+// map to themselves (they are keys such as Enter and Esc, not glyphs).
+std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
+
+// A printable ASCII look-alike of a screen byte (= for double horizontal lines, | for
+// vertical ones, + for corners, # for blocks, < and > for the guillemets, ...).
+char cp437_to_ascii(std::uint8_t byte);
+
+}  // namespace platform

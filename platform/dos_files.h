@@ -1,0 +1,107 @@
+// DOS files on Linux: untyped files with a record size, text files with CR LF lines, erase,
+// rename, file date and time, the I/O result and the stopping I/O check.
+// Names are DOS paths (drives, "\" or "/", any case) mapped to host paths here; host errors
+// become DOS error codes here and nowhere else. Only regular files are opened.
+// A running program file (which Linux will not open for writing) is opened through a
+// private copy that only an explicit close puts in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// DOS error codes and the run time's own codes, as the I/O result gives them.
+constexpr int FILE_NOT_FOUND = 2;
+constexpr int PATH_NOT_FOUND = 3;
+constexpr int TOO_MANY_OPEN_FILES = 4;
+constexpr int ACCESS_DENIED = 5;
+constexpr int INVALID_DRIVE = 15;
+constexpr int NOT_SAME_DEVICE = 17;
+constexpr int DISK_READ_ERROR = 100;   // short read where no count is taken
+constexpr int DISK_WRITE_ERROR = 101;  // short write where no count is taken
+constexpr int FILE_NOT_ASSIGNED = 102;
+constexpr int FILE_NOT_OPEN = 103;
+constexpr int FILE_NOT_OPEN_FOR_INPUT = 104;
+constexpr int FILE_NOT_OPEN_FOR_OUTPUT = 105;
+constexpr int WRITE_PROTECTED = 150;   // critical error 0 + 150
+constexpr int GENERAL_FAILURE = 162;   // critical error 12 + 150
+
+// Longest DOS path; longer names are cut.
+constexpr std::size_t MAX_PATH = 79;
+
+struct OpenFile;  // the host side of an open file
+
+// An untyped file variable: a name bound to it, a record size once open.
+struct UntypedFile {
+  std::string name;
+  int record_size = 128;
+  std::shared_ptr<OpenFile> open;
+  bool is_open() const { return open != nullptr; }
+};
+
+// A text file variable, opened for reading or for writing.
+struct TextFile {
+  std::string name;
+  std::shared_ptr<OpenFile> open;
+  bool is_open() const { return open != nullptr; }
+};
+
+// Binds a name (cut to 79 characters); the file is closed.
+void assign(UntypedFile& f, std::string_view name);
+void assign(TextFile& f, std::string_view name);
+
+// Opens an existing file for reading and writing with the record size.
+void reset(UntypedFile& f, int record_size);
+// Creates a file (truncating one that exists) for reading and writing.
+void rewrite(UntypedFile& f, int record_size);
+// Moves to record n, n * record size bytes from the start; past the end is allowed.
+void seek(UntypedFile& f, std::int32_t record);
+// Reads or writes up to count records, setting moved to the number actually moved: a short
+// count is no error (a disk that fills makes a write short).
+void block_read(UntypedFile& f, void* buf, std::size_t count, std::size_t& moved);
+void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t& moved);
+// The file's size in records.
+std::int32_t file_size(UntypedFile& f);
+void close(UntypedFile& f);
+
+// Opens a text file for reading only.
+void reset(TextFile& f);
+// Creates a text file for writing, replacing any file of that name.
+void rewrite(TextFile& f);
+// True at the end of the data or at a Ctrl-Z.
+bool eof(TextFile& f);
+// Reads characters up to CR, Ctrl-Z or max_chars into line and leaves the rest; then skips
+// the rest of the line, past its CR and an LF directly after it (Pascal's Readln).
+void read_line(TextFile& f, std::size_t max_chars, std::string& line);
+// Writes the characters and CR LF.
+void write_line(TextFile& f, std::string_view text);
+void close(TextFile& f);
+
+// Erases the closed file bound to f.
+void erase(UntypedFile& f);
+// Renames the closed file bound to f; refused (5) when new_name exists. f takes the new name.
+void rename(UntypedFile& f, std::string_view new_name);
+
+// The DOS packed date and time of an open file (time in the low word, date in the high
+// word), and setting it. Failures go to DOSERROR, not to the I/O result.
+void get_ftime(UntypedFile& f, std::uint32_t& packed);
+void set_ftime(UntypedFile& f, std::uint32_t packed);
+extern int DOSERROR;
+
+// Returns the I/O result of the last operation and resets it to 0. While a result is
+// pending, file operations do nothing.
+int IORESULT();
+
+// The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
+// SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.
+// site names the calling operation: its high 16 bits are SSSS, its low 16 bits OOOO.
+void io_check(std::uint32_t site);
+
+// For tests: the pending result without resetting it.
+int peek_io_result();
+
+}  // namespace dos

@@ -1,0 +1,47 @@
+// The program's own services: its own path, FSPLIT, and the end of the run with an exit
+// code. Every end gives the terminal back as it was, deletes private copies that were not
+// put in place, and repeats on standard error the texts that the program ended with.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Starts a program on the real terminal: standard input and output must be terminals
+// (else a one-line error on standard error and exit code 1), the break and crash signals
+// are set up and the console starts on the terminal presenter. name: the program's name
+// for the error line.
+void program_start(std::string_view name);
+
+// The resolved /proc/self/exe, read once at start; empty when it cannot be read or names a
+// file that is gone. A host path, never cut or mapped.
+const std::string& own_path();
+// For tests: sets what own_path() answers.
+void set_own_path_for_tests(std::string path);
+
+// Ends the program with the exit code: the presenter shut down, end hooks run, end texts
+// written to standard error. Never returns (in tests, the halt hook may throw instead).
+[[noreturn]] void HALT(int exit_code);
+
+// A text that the program ends with on the screen ("^C", the run-time error line, ...):
+// it is written once more to standard error after the terminal is given back.
+void add_end_text(std::string text);
+
+// Work to do at every end before the exit (deleting a private copy, say). Runs once.
+void add_end_hook(std::function<void()> hook);
+
+// Thrown by HALT instead of exiting, once set_halt_throws(true): lets tests run whole
+// programs in-process.
+struct ProgramExit {
+  int exit_code;
+};
+void set_halt_throws(bool on);
+
+}  // namespace platform
+
+// Splits a DOS path: dir up to and including its last "\", "/" or ":" (at most 67
+// characters), name the rest up to its first "." (at most 8), ext the rest from that "."
+// (at most 4, the dot included).
+void FSPLIT(std::string_view path, std::string& dir, std::string& name, std::string& ext);
