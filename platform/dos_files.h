@@ -38,6 +38,7 @@ struct OpenFile;  // the host side of an open file
 // An untyped file variable: a name bound to it, a record size once open.
 struct UntypedFile {
   std::string name;
+  bool host_path = false;  // name is a host path, used as it is
   int record_size = 128;
   std::shared_ptr<OpenFile> open;
   bool is_open() const { return open != nullptr; }
@@ -53,6 +54,9 @@ struct TextFile {
 // Binds a name (cut to 79 characters); the file is closed.
 void assign(UntypedFile& f, std::string_view name);
 void assign(TextFile& f, std::string_view name);
+// Binds a host path as it is, for the running program's own file: not cut to 79
+// characters, not mapped through drives or case.
+void assign_host_path(UntypedFile& f, std::string_view host_path);
 
 // Opens an existing file for reading and writing with the record size.
 void reset(UntypedFile& f, int record_size);
