@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test deps configure clean
+.PHONY: all run test bench deps configure clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -14,6 +14,10 @@ run: all
 # Builds everything and runs every test.
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Runs the benchmarks against their peers (less, cat, cp) and prints one table.
+bench: all
+	./$(BUILD)/bench/run_benchmarks
 
 # Installs what the build and the tests need, where it is missing.
 deps:
