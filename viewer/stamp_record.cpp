@@ -1,0 +1,174 @@
+// The post-link step of the viewer: finds the document record in the linked ELF64 program
+// file through its symbol, checks that the record search of the self-update would find
+// exactly this record from position 7441 on, and writes the record's file position minus 1
+// into its CONFIGOFFSET. Running it again gives the same file. Any doubt fails the build.
+#include <elf.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "key_tag.h"  // beside this file: the tool links nothing of the viewer
+
+namespace {
+
+constexpr std::string_view record_symbol = "DOCREC";
+constexpr std::size_t record_size = 22225;
+constexpr std::size_t stored_position_offset = 22219;
+constexpr std::size_t search_start = 7441;
+constexpr std::size_t tag_bytes = 1 + key_tag::tag_chars;
+
+struct Failure {
+  std::string message;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A structure read from the file at an offset, refused when the file is too short.
+template <typename T>
+T read_at(const Bytes& file, std::uint64_t offset, const char* what) {
+  if (offset > file.size() || file.size() - offset < sizeof(T))
+    throw Failure{std::string("truncated ELF file: ") + what + " lies past its end"};
+  T value;
+  std::memcpy(&value, file.data() + offset, sizeof(T));
+  return value;
+}
+
+// The record's address from the symbol table (or, failing that, the dynamic one).
+std::optional<Elf64_Sym> find_symbol(const Bytes& file, const Elf64_Ehdr& header) {
+  if (header.e_shentsize != sizeof(Elf64_Shdr)) throw Failure{"unexpected section header size"};
+  std::vector<Elf64_Shdr> sections;
+  for (unsigned i = 0; i < header.e_shnum; ++i)
+    sections.push_back(read_at<Elf64_Shdr>(file, header.e_shoff + i * sizeof(Elf64_Shdr),
+                                           "a section header"));
+  for (std::uint32_t wanted : {std::uint32_t{SHT_SYMTAB}, std::uint32_t{SHT_DYNSYM}}) {
+    for (const Elf64_Shdr& table : sections) {
+      if (table.sh_type != wanted || table.sh_entsize != sizeof(Elf64_Sym)) continue;
+      if (table.sh_link >= sections.size()) throw Failure{"symbol table without string table"};
+      const Elf64_Shdr& names = sections[table.sh_link];
+      for (std::uint64_t at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
+        const auto symbol = read_at<Elf64_Sym>(file, table.sh_offset + at, "a symbol");
+        if (symbol.st_name >= names.sh_size) continue;
+        const std::uint64_t name_at = names.sh_offset + symbol.st_name;
+        if (name_at >= file.size()) continue;
+        const char* name = reinterpret_cast<const char*>(file.data() + name_at);
+        const std::size_t room = file.size() - name_at;
+        if (std::string_view(name, strnlen(name, room)) == record_symbol &&
+            symbol.st_shndx != SHN_UNDEF)
+          return symbol;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The file offset of an address: the loaded segment that holds its whole extent from the file.
+std::uint64_t file_offset_of(const Bytes& file, const Elf64_Ehdr& header, std::uint64_t address,
+                             std::uint64_t size) {
+  if (header.e_phentsize != sizeof(Elf64_Phdr)) throw Failure{"unexpected program header size"};
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    const auto segment = read_at<Elf64_Phdr>(file, header.e_phoff + i * sizeof(Elf64_Phdr),
+                                             "a program header");
+    if (segment.p_type != PT_LOAD) continue;
+    if (address < segment.p_vaddr || address - segment.p_vaddr > segment.p_filesz ||
+        segment.p_filesz - (address - segment.p_vaddr) < size)
+      continue;
+    return segment.p_offset + (address - segment.p_vaddr);
+  }
+  throw Failure{"the record's address lies in no loaded segment's file bytes"};
+}
+
+// The key tag the record search compares with: the length byte and the 30 characters.
+Bytes key_tag_bytes() {
+  Bytes tag{static_cast<std::uint8_t>(key_tag::tag_chars)};
+  for (std::size_t i = 0; i < key_tag::tag_chars; ++i)
+    tag.push_back(static_cast<std::uint8_t>(key_tag::plain_char(i)));
+  return tag;
+}
+
+// Every position from 7441 on where the record search would accept a block: the quick test
+// of the first two bytes, the whole tag, and a whole record readable from there.
+std::vector<std::uint64_t> acceptable_positions(const Bytes& file, const Bytes& tag) {
+  std::vector<std::uint64_t> found;
+  if (file.size() < record_size) return found;
+  for (std::uint64_t p = search_start; p + record_size <= file.size(); ++p) {
+    if (file[p] != tag[0] || file[p + 1] != tag[1]) continue;
+    if (std::memcmp(file.data() + p, tag.data(), tag.size()) == 0) found.push_back(p);
+  }
+  return found;
+}
+
+std::string describe(const std::vector<std::uint64_t>& positions) {
+  std::string text;
+  for (std::uint64_t p : positions) text += (text.empty() ? "" : ", ") + std::to_string(p);
+  return text.empty() ? "none" : text;
+}
+
+// Finds, checks and stamps; returns the stamped position.
+std::uint64_t stamp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure{"cannot open for reading"};
+  Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+
+  const auto header = read_at<Elf64_Ehdr>(file, 0, "the ELF header");
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_ident[EI_DATA] != ELFDATA2LSB)
+    throw Failure{"not a little-endian ELF64 file"};
+
+  const auto symbol = find_symbol(file, header);
+  if (!symbol) throw Failure{"no symbol DOCREC in the symbol tables"};
+  if (symbol->st_size != record_size)
+    throw Failure{"DOCREC is " + std::to_string(symbol->st_size) + " bytes, not " +
+                  std::to_string(record_size)};
+  const std::uint64_t record = file_offset_of(file, header, symbol->st_value, record_size);
+
+  const Bytes tag = key_tag_bytes();
+  if (std::memcmp(file.data() + record, tag.data(), tag.size()) != 0)
+    throw Failure{"the bytes of DOCREC at file position " + std::to_string(record) +
+                  " do not begin with the key tag"};
+  const auto positions = acceptable_positions(file, tag);
+  if (positions.size() != 1 || positions[0] != record)
+    throw Failure{"the record lies at file position " + std::to_string(record) +
+                  ", but a search from " + std::to_string(search_start) +
+                  " would accept the blocks at: " + describe(positions)};
+  if (record - 1 > static_cast<std::uint64_t>(INT32_MAX))
+    throw Failure{"the record's position does not fit the stored position"};
+
+  const auto stored = static_cast<std::uint32_t>(record - 1);
+  std::uint8_t le[4];
+  for (int i = 0; i < 4; ++i) le[i] = static_cast<std::uint8_t>(stored >> (8 * i));
+  std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!out) throw Failure{"cannot open for writing"};
+  out.seekp(static_cast<std::streamoff>(record + stored_position_offset));
+  out.write(reinterpret_cast<const char*>(le), sizeof le);
+  out.close();
+  if (!out) throw Failure{"writing the stored position failed"};
+  return record;
+}
+
+}  // namespace
+
+// stamp_record <program file>
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: stamp_record <program file>\n");
+    return 2;
+  }
+  try {
+    const std::uint64_t record = stamp(argv[1]);
+    std::printf("stamp_record: %s: record at file position %llu, stored position %llu\n", argv[1],
+                static_cast<unsigned long long>(record),
+                static_cast<unsigned long long>(record - 1));
+    return 0;
+  } catch (const Failure& failure) {
+    std::fprintf(stderr, "stamp_record: %s: %s\n", argv[1], failure.message.c_str());
+    return 1;
+  }
+}
