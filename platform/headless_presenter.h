@@ -19,6 +19,10 @@ struct ScriptExhausted : std::runtime_error {
   ScriptExhausted() : std::runtime_error("key script exhausted") {}
 };
 
+// In a script, Ctrl-\ (not as the scan code after a 0) is the break key, as it is at the
+// terminal: it sets the break flag and is never read by the program.
+constexpr std::uint8_t SCRIPT_BREAK = 0x1C;
+
 class HeadlessPresenter : public Presenter {
  public:
   // keys: the bytes the program will read, in order (an extended key as 0 and its scan

@@ -1,0 +1,199 @@
+// The console: the screen memory, the current attribute, the key queue and the presenter
+// behind them, and the procedures the programs call on them. Output only changes the
+// screen memory; the presenter is brought up to date whenever the program waits.
+#include "platform/console.h"
+
+#include <deque>
+#include <utility>
+
+#include "platform/break_signal.h"
+#include "platform/headless_presenter.h"
+#include "platform/program.h"
+
+std::uint8_t TEXTATTR = 7;
+
+namespace platform {
+
+namespace {
+
+constexpr int KEYPRESSED_WAIT_MS = 50;
+constexpr std::size_t LINE_INPUT_MAX = 126;
+
+constexpr std::uint8_t KEY_BACKSPACE = 8;
+constexpr std::uint8_t KEY_ENTER = 13;
+constexpr std::uint8_t KEY_ESC = 27;
+constexpr std::uint8_t KEY_CTRL_C = 3;
+
+ScreenMemory screen;
+std::unique_ptr<Presenter> presenter;
+std::deque<std::uint8_t> key_queue;
+
+// A console that nobody started still has somewhere to go: a headless presenter without
+// keys, so that a wait for a key ends with ScriptExhausted instead of hanging.
+Presenter& active_presenter() {
+  if (!presenter) presenter = std::make_unique<HeadlessPresenter>();
+  return *presenter;
+}
+
+// One byte through the console's character handling; BEL rings instead of writing.
+void put_byte(std::uint8_t ch) {
+  if (screen.write_char(ch, TEXTATTR)) active_presenter().bell();
+}
+
+void put_bytes(std::string_view text) {
+  for (char c : text) put_byte(static_cast<std::uint8_t>(c));
+}
+
+// Waits until the queue holds a byte, showing the screen first; break ends the wait.
+std::uint8_t next_key_byte() {
+  console_check_break();
+  while (key_queue.empty()) {
+    console_flush();
+    active_presenter().wait_input(-1, key_queue);
+    console_check_break();
+  }
+  const std::uint8_t byte = key_queue.front();
+  key_queue.pop_front();
+  return byte;
+}
+
+// Takes back the echo of the line's last character: the cell before the cursor, which is
+// the previous row's last window column when the echo had wrapped onto a new row.
+void erase_echoed_char() {
+  const Window& w = screen.window();
+  int col = screen.cursor_col();
+  int row = screen.cursor_row();
+  if (col > w.x1) {
+    --col;
+  } else if (row > w.y1) {
+    col = w.x2;
+    --row;
+  } else {
+    return;  // the echo has scrolled out of the window
+  }
+  std::uint8_t* cell = screen.bytes() + ScreenMemory::offset(col, row);
+  cell[0] = ' ';
+  cell[1] = TEXTATTR;
+  screen.touch();
+  screen.goto_xy(col - w.x1 + 1, row - w.y1 + 1);
+}
+
+}  // namespace
+
+ScreenMemory& console_screen() { return screen; }
+
+void console_start(std::unique_ptr<Presenter> new_presenter) {
+  screen = ScreenMemory();
+  TEXTATTR = 7;
+  key_queue.clear();
+  presenter = std::move(new_presenter);
+}
+
+Presenter* console_presenter() { return presenter.get(); }
+
+void console_flush() {
+  if (presenter) presenter->present(screen);
+}
+
+// A break ends the program with 255; the "^C" is shown only while there is a terminal.
+void console_check_break() {
+  if (!break_pending()) return;
+  if (terminal_hung_up()) HALT(255);
+  put_bytes("^C\r\n");
+  console_flush();
+  add_end_text("^C");
+  HALT(255);
+}
+
+}  // namespace platform
+
+using platform::screen;
+
+void WINDOW(int x1, int y1, int x2, int y2) { screen.set_window(x1, y1, x2, y2); }
+void CLRSCR() { screen.clear_window(TEXTATTR); }
+void GOTOXY(int x, int y) { screen.goto_xy(x, y); }
+int WHEREX() { return screen.where_x(); }
+int WHEREY() { return screen.where_y(); }
+void INSLINE() { screen.insert_line(TEXTATTR); }
+void DELLINE() { screen.delete_line(TEXTATTR); }
+
+void WRITE(std::string_view text) {
+  platform::console_check_break();
+  platform::put_bytes(text);
+}
+
+void WRITELN(std::string_view text) {
+  platform::console_check_break();
+  platform::put_bytes(text);
+  platform::put_bytes("\r\n");
+}
+
+// DOS's line input: the echo follows the cursor and wraps like any other output.
+std::string READLN() {
+  std::string line;
+  for (;;) {
+    const std::uint8_t key = platform::next_key_byte();
+    if (key == 0) {
+      platform::next_key_byte();  // the scan code of an extended key: no editing role
+    } else if (key == platform::KEY_ENTER) {
+      platform::put_bytes("\r\n");
+      return line;
+    } else if (key == platform::KEY_BACKSPACE) {
+      if (!line.empty()) {
+        line.pop_back();
+        platform::erase_echoed_char();
+      }
+    } else if (key == platform::KEY_ESC) {
+      while (!line.empty()) {
+        line.pop_back();
+        platform::erase_echoed_char();
+      }
+    } else if (key == platform::KEY_CTRL_C) {
+      platform::raise_break();
+      platform::console_check_break();
+    } else if (key >= 32 && line.size() < platform::LINE_INPUT_MAX) {
+      line.push_back(static_cast<char>(key));
+      platform::put_byte(key);
+    }
+  }
+}
+
+std::uint8_t READKEY() { return platform::next_key_byte(); }
+
+// An empty queue waits briefly on the terminal, so a loop that asks and asks stays idle.
+bool KEYPRESSED() {
+  platform::console_check_break();
+  if (platform::key_queue.empty()) {
+    platform::console_flush();
+    platform::active_presenter().wait_input(platform::KEYPRESSED_WAIT_MS, platform::key_queue);
+    platform::console_check_break();
+  }
+  return !platform::key_queue.empty();
+}
+
+// A terminal has no tone generator: a tone that could be heard rings the bell once.
+void SOUND(int hz) {
+  if (hz > 18) platform::active_presenter().bell();
+}
+
+void DELAY(int delay_ms) {
+  platform::console_flush();
+  platform::active_presenter().delay(delay_ms);
+}
+
+void NOSOUND() {}
+
+// Only the video BIOS's mode query: the mode, 80 columns, display page 0.
+void INTR(std::uint8_t interrupt, REGISTERS& regs) {
+  if (interrupt != 0x10 || regs.AH() != 0x0F) return;
+  regs.set_AL(static_cast<std::uint8_t>(platform::active_presenter().video_mode()));
+  regs.set_AH(platform::SCREEN_COLS);
+  regs.BX = static_cast<std::uint16_t>(regs.BX & 0x00FF);
+}
+
+std::uint8_t* screen_segment(std::uint16_t segment) {
+  if (segment == 0xB000 || segment == 0xB800) return screen.bytes();
+  return nullptr;
+}
+
+void screen_touched() { screen.touch(); }
