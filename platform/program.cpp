@@ -1,0 +1,100 @@
+// The program's own services: its own path, the end of the run (end hooks, the terminal
+// given back, the end texts repeated on standard error, the exit code) and FSPLIT.
+#include "platform/program.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/console.h"
+
+namespace platform {
+
+namespace {
+
+std::optional<std::string> own_path_value;
+std::vector<std::function<void()>> end_hooks;
+std::vector<std::string> end_texts;
+bool halt_throws = false;
+
+constexpr std::string_view DELETED_SUFFIX = " (deleted)";
+
+// The kernel's name of the running program file; it marks a file that is gone.
+std::string read_own_path() {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      buf.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  if (buf.size() >= DELETED_SUFFIX.size() &&
+      buf.compare(buf.size() - DELETED_SUFFIX.size(), DELETED_SUFFIX.size(),
+                  DELETED_SUFFIX) == 0) {
+    return {};
+  }
+  return buf;
+}
+
+}  // namespace
+
+const std::string& own_path() {
+  if (!own_path_value) own_path_value = read_own_path();
+  return *own_path_value;
+}
+
+void set_own_path_for_tests(std::string path) { own_path_value = std::move(path); }
+
+void add_end_text(std::string text) { end_texts.push_back(std::move(text)); }
+
+void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
+
+void set_halt_throws(bool on) { halt_throws = on; }
+
+// The hooks are taken off the list before they run, so each runs once even when one of
+// them ends the program again.
+void HALT(int exit_code) {
+  auto hooks = std::move(end_hooks);
+  end_hooks.clear();
+  for (auto& hook : hooks) hook();
+
+  if (Presenter* presenter = console_presenter()) presenter->shutdown();
+
+  auto texts = std::move(end_texts);
+  end_texts.clear();
+  if (halt_throws) throw ProgramExit{exit_code};
+
+  for (const std::string& text : texts) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(exit_code & 0xFF);
+}
+
+}  // namespace platform
+
+// Both separators of a path count, and a drive's ":" ends the directory part too.
+void FSPLIT(std::string_view path, std::string& dir, std::string& name, std::string& ext) {
+  constexpr std::size_t DIR_LEN_MAX = 67;
+  constexpr std::size_t NAME_LEN_MAX = 8;
+  constexpr std::size_t EXT_LEN_MAX = 4;
+
+  const std::size_t last_sep = path.find_last_of("\\/:");
+  const std::size_t name_start = last_sep == std::string_view::npos ? 0 : last_sep + 1;
+  dir = std::string(path.substr(0, std::min(name_start, DIR_LEN_MAX)));
+
+  const std::string_view rest = path.substr(name_start);
+  const std::size_t dot = rest.find('.');
+  name = std::string(rest.substr(0, std::min(dot, NAME_LEN_MAX)));
+  ext = dot == std::string_view::npos ? std::string() : std::string(rest.substr(dot, EXT_LEN_MAX));
+}

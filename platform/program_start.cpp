@@ -1,0 +1,31 @@
+// The start of a program on the real terminal. In a file of its own, so that tests which
+// link the platform never pull in the terminal presenter.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/break_signal.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/terminal_presenter.h"
+
+namespace platform {
+
+// Without a terminal on both sides there is nothing to show the screen on or to read keys
+// from: one line on standard error, and nothing else is touched.
+void program_start(std::string_view name) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    const std::string line =
+        std::string(name) + ": standard input and output must be a terminal\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::exit(1);
+  }
+  own_path();
+  install_break_handlers();
+  install_crash_handlers();
+  console_start(make_terminal_presenter());
+}
+
+}  // namespace platform
