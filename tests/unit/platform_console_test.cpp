@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ struct LineCase {
   std::string line;
   std::string row1;  // columns 1 to 8 after the prompt "> " and the input
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineInputTest : public ConsoleTest, public ::testing::WithParamInterface<LineCase> {};
 

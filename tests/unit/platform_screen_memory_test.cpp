@@ -2,6 +2,7 @@
 // inserting and deleting lines inside a window, and the window and cursor rules.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ struct WriteCase {
   int end_col, end_row;
   std::vector<CellText> expect;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenWriteTest : public ::testing::TestWithParam<WriteCase> {};
 
