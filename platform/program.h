@@ -21,7 +21,7 @@ const std::string& own_path();
 // For tests: sets what own_path() answers.
 void set_own_path_for_tests(std::string path);
 
-// Ends the program with the exit code: the presenter shut down, end hooks run, end texts
+// Ends the program with the exit code: end hooks run, the presenter shut down, end texts
 // written to standard error. Never returns (in tests, the halt hook may throw instead).
 [[noreturn]] void HALT(int exit_code);
 
