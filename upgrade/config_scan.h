@@ -1,0 +1,37 @@
+// The block scan: finds the configuration block in a menu program file by its key tag.
+// Positions are examined one after another from one past SCANSTART; at each, the two bytes
+// there must be SCANPREFIX, and the 3179 bytes from there must begin with a tag whose first
+// 14 characters are TAGPREFIX. The scan ends at the first acceptable block, or at the first
+// position where fewer than 2 bytes (or, for a candidate, fewer than 3179) are left.
+// The file is read in large pieces; the positions, their order and the block accepted are
+// those of a scan that reads 2 bytes at every position.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace upgrade {
+
+// Reads up to count bytes at byte position pos into buf; returns the number read, fewer
+// only at the end of the file (0 at or past it).
+using ReadAt = std::function<std::size_t(std::int64_t pos, std::uint8_t* buf, std::size_t count)>;
+
+struct ScanResult {
+  std::int64_t position = 0;    // the position where the scan ended
+  std::size_t block_bytes = 0;  // bytes read into the block there; below 3179: no block
+};
+
+// One piece of the file by default; tests pass small pieces to cross many boundaries.
+constexpr std::size_t SCAN_PIECE_BYTES = 1 << 20;
+
+// Scans through read_at. block (3179 bytes) receives the bytes read at the final position:
+// the accepted block, or the short remainder of the file.
+ScanResult scan_for_block(const ReadAt& read_at, std::uint8_t* block,
+                          std::size_t piece_bytes = SCAN_PIECE_BYTES);
+
+// Does the candidate's tag begin with TAGPREFIX (its first 14 characters, lengths
+// included in the comparison)?
+bool tag_head_matches(const std::uint8_t* candidate);
+
+}  // namespace upgrade

@@ -1,0 +1,178 @@
+// The screens of the upgrade utility, drawn through the console: framed windows, the fatal
+// box, the version box and the title bar.
+#include "upgrade/frames.h"
+
+#include <string>
+
+#include "common/screen.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/short_string.h"
+
+namespace {
+
+constexpr char TOP_LEFT = '\xC9', TOP_RIGHT = '\xBB', BOTTOM_LEFT = '\xC8',
+               BOTTOM_RIGHT = '\xBC', HORIZONTAL = '\xCD', VERTICAL = '\xBA',
+               LEFT_TEE = '\xCC', RIGHT_TEE = '\xB9', DOWN_TEE = '\xCB', UP_TEE = '\xCA';
+
+constexpr std::uint8_t ATTR_TITLE_FRAME = 6;
+constexpr std::uint8_t ATTR_BOX = 12;
+constexpr std::uint8_t ATTR_LABEL = 13;
+
+// The mark that opens every fatal message: " »»══» ".
+constexpr std::string_view FATAL_MARK = " \xAF\xAF\xCD\xCD\xAF ";
+
+// One frame character at a screen cell of the full-screen window.
+void put_at(int col, int row, char ch) {
+  GOTOXY(col, row);
+  WRITE(std::string_view(&ch, 1));
+}
+
+// text centred in width columns, the odd blank going to the right.
+std::string centred(std::string_view text, std::size_t width) {
+  const std::size_t before = (width - text.size()) / 2;
+  std::string row(before, ' ');
+  row += text;
+  row.append(width - text.size() - before, ' ');
+  return row;
+}
+
+// A version-box row: the 49 inner columns between two verticals.
+std::string box_row(std::string_view inner) {
+  return std::string(1, VERTICAL) + centred(inner, 49) + VERTICAL;
+}
+
+// A version-box rule: the given ends around 49 horizontals.
+std::string box_rule(char left, char right) {
+  return std::string(1, left) + std::string(49, HORIZONTAL) + right;
+}
+
+// A title-bar row: four fields of 23, 14, 11 and 27 columns between five dividers.
+std::string title_row(char left, char divider, char right, std::string_view f1,
+                      std::string_view f2, std::string_view f3, std::string_view f4) {
+  return std::string(1, left) + std::string(f1) + divider + std::string(f2) + divider +
+         std::string(f3) + divider + std::string(f4) + right;
+}
+
+}  // namespace
+
+namespace upgrade {
+
+// Only Enter goes on; a scan code of an extended key is read like any other byte and can
+// never be 13, so both of its bytes are passed over.
+void wait_for_enter() {
+  while (READKEY() != 13) {
+  }
+}
+
+}  // namespace upgrade
+
+// The work area is cleared without touching the bottom row.
+void CLSWORK() {
+  WINDOW(1, 1, 80, 24);
+  CLRSCR();
+  WINDOW(1, 1, 80, 25);
+}
+
+// Corners first, then the top and bottom rules column by column, then the sides row by row.
+void FRAMEWINDOW(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
+  WINDOW(1, 1, 80, 25);
+  const std::uint8_t caller_attr = TEXTATTR;
+  TEXTATTR = frame_attr;
+  put_at(x1 - 1, y1 - 1, TOP_LEFT);
+  put_at(x1 - 1, y2 + 1, BOTTOM_LEFT);
+  put_at(x2 + 1, y1 - 1, TOP_RIGHT);
+  put_at(x2 + 1, y2 + 1, BOTTOM_RIGHT);
+  for (int c = x1; c <= x2; ++c) {
+    put_at(c, y1 - 1, HORIZONTAL);
+    put_at(c, y2 + 1, HORIZONTAL);
+  }
+  for (int r = y1; r <= y2; ++r) {
+    put_at(x1 - 1, r, VERTICAL);
+    put_at(x2 + 1, r, VERTICAL);
+  }
+  TEXTATTR = caller_attr;
+  WINDOW(x1, y1, x2, y2);
+  CLRSCR();
+}
+
+// A message of up to 68 characters stands on row 12 in a box sized to it. A longer one
+// (a long menu name) would push that box off the screen, so it is wrapped instead, 75
+// characters a row, in a box from column 1 to 78 that grows downwards from row 11 as
+// needed; every character of it stays readable.
+void FATALERROR(std::string_view message) {
+  const std::string text = std::string(FATAL_MARK) + platform::cut(message, 255);
+  const int length = static_cast<int>(text.size()) - static_cast<int>(FATAL_MARK.size());
+  WINDOW(1, 1, 80, 25);
+  TEXTATTR = ATTR_BOX;
+  if (length <= 68) {
+    const int x1 = (80 - length) / 2 - 4;
+    const int x2 = length + x1 + 7;
+    FRAMEWINDOW(x1, 12, x2, 12, ATTR_BOX);
+    WRITE(text);
+  } else {
+    const int rows = (static_cast<int>(text.size()) + upgrade::FATAL_ROW_CHARS - 1) /
+                     upgrade::FATAL_ROW_CHARS;
+    const int y1 = 12 - (rows - 1) / 2;
+    FRAMEWINDOW(2, y1, 77, y1 + rows - 1, ATTR_BOX);
+    for (int r = 0; r < rows; ++r) {
+      GOTOXY(1, r + 1);
+      WRITE(std::string_view(text).substr(r * upgrade::FATAL_ROW_CHARS,
+                                          upgrade::FATAL_ROW_CHARS));
+    }
+  }
+  WINDOW(1, 1, 80, 25);
+  BEEP();
+  upgrade::wait_for_enter();
+  CLSALL();
+  platform::HALT(7);
+}
+
+// Ten rows of 51 characters written into a window of that width, so that the console's
+// wrap at the window's edge carries each to the next row.
+void DISPLAYVERSION() {
+  WINDOW(15, 7, 65, 17);
+  TEXTATTR = ATTR_BOX;
+  const std::string rows[] = {
+      box_rule(TOP_LEFT, TOP_RIGHT),
+      std::string(1, VERTICAL) + " \xAE*\xAF ZXTransfer - Version 2.20 - 08 May 1988 \xAE*\xAF " +
+          VERTICAL,
+      box_row("Carries your menu settings into the new release"),
+      box_rule(LEFT_TEE, RIGHT_TEE),
+      box_row("Tallowmere"),
+      box_row("Unit 4, Kilnworks Yard, 27 Bellfounder Lane"),
+      box_row("Ashcombe, Wiltshire SN14 7QD, England"),
+      box_rule(LEFT_TEE, RIGHT_TEE),
+      box_row("Press Enter to continue."),
+      box_rule(BOTTOM_LEFT, BOTTOM_RIGHT),
+  };
+  for (const std::string& row : rows) WRITE(row);
+  WINDOW(1, 1, 80, 25);
+  upgrade::wait_for_enter();
+}
+
+// The frame goes down in brown as three full rows; the labels are then written over their
+// fields in light magenta, leaving the dividers brown.
+void DISPLAYTITLE() {
+  CLSWORK();
+  TEXTATTR = ATTR_TITLE_FRAME;
+  const std::string rule23(23, HORIZONTAL), rule14(14, HORIZONTAL), rule11(11, HORIZONTAL),
+      rule27(27, HORIZONTAL);
+  const std::string label1 = centred("Zentorix Transfer", 23);
+  const std::string label2 = " Version 2.20 ";
+  const std::string label3 = " 08 May 88 ";
+  const std::string label4 = centred("Tallowmere", 27);
+  WRITE(title_row(TOP_LEFT, DOWN_TEE, TOP_RIGHT, rule23, rule14, rule11, rule27));
+  WRITE(title_row(VERTICAL, VERTICAL, VERTICAL, label1, label2, label3, label4));
+  WRITE(title_row(BOTTOM_LEFT, UP_TEE, BOTTOM_RIGHT, rule23, rule14, rule11, rule27));
+  TEXTATTR = ATTR_LABEL;
+  GOTOXY(2, 2);
+  WRITE(label1);
+  GOTOXY(26, 2);
+  WRITE(label2);
+  GOTOXY(41, 2);
+  WRITE(label3);
+  GOTOXY(53, 2);
+  WRITE(label4);
+  GOTOXY(1, 5);
+}

@@ -1,0 +1,35 @@
+// The screens of the upgrade utility: clearing the work area, framed windows, the fatal
+// message box, the version box and the title bar. Each leaves the window, TEXTATTR and
+// cursor in a fixed state that the driver builds on.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Rows 1 to 24 cleared in the current TEXTATTR; row 25 kept; the whole screen as the
+// window and the cursor at (1,1) afterwards.
+void CLSWORK();
+
+// A double-line frame in frame_attr one cell outside the rectangle (x1,y1)-(x2,y2), which
+// becomes the window, cleared in the caller's TEXTATTR.
+void FRAMEWINDOW(int x1, int y1, int x2, int y2, std::uint8_t frame_attr);
+
+// The message in a framed box; waits for Enter, clears the screen and ends with exit code 7.
+[[noreturn]] void FATALERROR(std::string_view message);
+
+// The version box on rows 7 to 16; waits for Enter. Leaves TEXTATTR 12.
+void DISPLAYVERSION();
+
+// Clears rows 1 to 24 in the current TEXTATTR and draws the title bar on rows 1 to 3.
+// Leaves TEXTATTR 13 and the cursor at (1,5).
+void DISPLAYTITLE();
+
+namespace upgrade {
+
+// The characters a fatal box holds per row when the message needs more than one.
+constexpr int FATAL_ROW_CHARS = 75;
+
+// Waits until Enter is read; every other key, both bytes of an extended key too, is ignored.
+void wait_for_enter();
+
+}  // namespace upgrade
