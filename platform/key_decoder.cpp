@@ -1,0 +1,70 @@
+// The key decoder: the bytes that a key from the terminal puts into the PC key queue.
+// Extended keys become 0 and their PC scan code; typed characters their code page 437
+// byte; Ctrl-\ stands for Ctrl-Break, which no terminal sends.
+#include "platform/key_decoder.h"
+
+#include "platform/cp437.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t CTRL_BACKSLASH = 0x1C;
+constexpr char32_t DEL = 0x7F;
+constexpr std::uint8_t BACKSPACE = 8;
+constexpr std::uint8_t CTRL_2_SCAN = 3;
+
+DecodedKey extended(std::uint8_t scan) { return DecodedKey{{0, scan}, false}; }
+
+}  // namespace
+
+// Function and cursor keys as the PC keyboard delivers them.
+DecodedKey decode_host_key(HostKey key) {
+  switch (key) {
+    case HostKey::F1: return extended(0x3B);
+    case HostKey::F2: return extended(0x3C);
+    case HostKey::F3: return extended(0x3D);
+    case HostKey::F4: return extended(0x3E);
+    case HostKey::F5: return extended(0x3F);
+    case HostKey::F6: return extended(0x40);
+    case HostKey::F7: return extended(0x41);
+    case HostKey::F8: return extended(0x42);
+    case HostKey::F9: return extended(0x43);
+    case HostKey::F10: return extended(0x44);
+    case HostKey::F11: return extended(0x85);
+    case HostKey::F12: return extended(0x86);
+    case HostKey::Home: return extended(0x47);
+    case HostKey::Up: return extended(0x48);
+    case HostKey::PgUp: return extended(0x49);
+    case HostKey::Left: return extended(0x4B);
+    case HostKey::Right: return extended(0x4D);
+    case HostKey::End: return extended(0x4F);
+    case HostKey::Down: return extended(0x50);
+    case HostKey::PgDn: return extended(0x51);
+    case HostKey::Insert: return extended(0x52);
+    case HostKey::Delete: return extended(0x53);
+    case HostKey::Backspace: return DecodedKey{{BACKSPACE}, false};
+    case HostKey::Enter: return DecodedKey{{13}, false};
+    case HostKey::Tab: return DecodedKey{{9}, false};
+    case HostKey::BackTab: return extended(0x0F);
+    case HostKey::Resize:
+    case HostKey::Mouse:
+    case HostKey::Unknown: break;
+  }
+  return DecodedKey{};
+}
+
+// A typed character as the PC would have read it.
+DecodedKey decode_typed_char(char32_t ch) {
+  if (ch == CTRL_BACKSLASH) return DecodedKey{{}, true};
+  // Terminals send DEL for the Backspace key.
+  if (ch == DEL) return DecodedKey{{BACKSPACE}, false};
+  // Ctrl-@ (Ctrl-Space, Ctrl-2) sends NUL. On the PC that key is an extended key, 0 and
+  // then 3; a lone 0 would make the next key read as a scan code.
+  if (ch == 0) return extended(CTRL_2_SCAN);
+  auto byte = unicode_to_cp437(ch);
+  if (!byte) return DecodedKey{};
+  return DecodedKey{{*byte}, false};
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// The key decoder and the code page 437 tables: what each key puts into the PC key queue,
+// and the glyph, the way back and the ASCII look-alike of each byte.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(KeyDecoder, NamedKeysGiveTheirPcCodes) {
+  struct Case {
+    HostKey key;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {HostKey::F1, {0, 0x3B}},     {HostKey::F2, {0, 0x3C}},    {HostKey::F3, {0, 0x3D}},
+      {HostKey::F4, {0, 0x3E}},     {HostKey::F5, {0, 0x3F}},    {HostKey::F6, {0, 0x40}},
+      {HostKey::F7, {0, 0x41}},     {HostKey::F8, {0, 0x42}},    {HostKey::F9, {0, 0x43}},
+      {HostKey::F10, {0, 0x44}},    {HostKey::F11, {0, 0x85}},   {HostKey::F12, {0, 0x86}},
+      {HostKey::Home, {0, 0x47}},   {HostKey::Up, {0, 0x48}},    {HostKey::PgUp, {0, 0x49}},
+      {HostKey::Left, {0, 0x4B}},   {HostKey::Right, {0, 0x4D}}, {HostKey::End, {0, 0x4F}},
+      {HostKey::Down, {0, 0x50}},   {HostKey::PgDn, {0, 0x51}},  {HostKey::Insert, {0, 0x52}},
+      {HostKey::Delete, {0, 0x53}}, {HostKey::Backspace, {8}},   {HostKey::Enter, {13}},
+      {HostKey::Tab, {9}},          {HostKey::BackTab, {0, 0x0F}},
+      {HostKey::Resize, {}},        {HostKey::Mouse, {}},        {HostKey::Unknown, {}},
+  };
+  for (const Case& c : cases) {
+    DecodedKey d = decode_host_key(c.key);
+    EXPECT_EQ(d.bytes, c.bytes) << "key " << static_cast<int>(c.key);
+    EXPECT_FALSE(d.is_break);
+  }
+}
+
+TEST(KeyDecoder, TypedCharactersBecomeCodePage437Bytes) {
+  struct Case {
+    char32_t ch;
+    Bytes bytes;
+    bool is_break;
+  };
+  const Case cases[] = {
+      {U'a', {'a'}, false},     {U'~', {'~'}, false},      {13, {13}, false},
+      {27, {27}, false},        {3, {3}, false},           {10, {10}, false},
+      {0x7F, {8}, false},       // a terminal's Backspace
+      {0x1C, {}, true},         // Ctrl-\ is Ctrl-Break and queues nothing
+      {0, {0, 3}, false},       // Ctrl-@ is the PC's Ctrl-2: an extended key
+      {U'\u00E9', {0x82}, false}, {U'\u2550', {0xCD}, false}, {U'\u00AB', {0xAE}, false},
+      {U'\u00BB', {0xAF}, false}, {U'\u00A0', {0xFF}, false}, {U'\u263A', {0x01}, false},
+      {U'\u20AC', {}, false},   // no euro sign in code page 437
+      {U'\u4E2D', {}, false},
+  };
+  for (const Case& c : cases) {
+    DecodedKey d = decode_typed_char(c.ch);
+    EXPECT_EQ(d.bytes, c.bytes) << "U+" << std::hex << static_cast<unsigned>(c.ch);
+    EXPECT_EQ(d.is_break, c.is_break) << "U+" << std::hex << static_cast<unsigned>(c.ch);
+  }
+}
+
+TEST(Cp437, GlyphsOfTheControlRangeAndFrames) {
+  struct Case {
+    std::uint8_t byte;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {0x00, U' '},      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0A, U'\u25D9'},
+      {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x1F, U'\u25BC'}, {0x20, U' '},
+      {0x41, U'A'},      {0x7E, U'~'},      {0x7F, U'\u2302'}, {0x80, U'\u00C7'},
+      {0x9E, U'\u20A7'}, {0xAE, U'\u00AB'}, {0xAF, U'\u00BB'}, {0xB3, U'\u2502'},
+      {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'}, {0xE1, U'\u00DF'},
+      {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cp437_to_unicode(c.byte), c.glyph) << "byte " << static_cast<int>(c.byte);
+}
+
+// Every byte has its own glyph, so typing the glyph gives the byte back.
+TEST(Cp437, EveryGlyphLeadsBackToItsByte) {
+  for (int b = 1; b < 256; ++b) {
+    auto back = unicode_to_cp437(cp437_to_unicode(static_cast<std::uint8_t>(b)));
+    ASSERT_TRUE(back.has_value()) << "byte " << b;
+    EXPECT_EQ(*back, b);
+  }
+}
+
+TEST(Cp437, AsciiLookAlikesArePrintable) {
+  for (int b = 0; b < 256; ++b) {
+    char c = cp437_to_ascii(static_cast<std::uint8_t>(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "byte " << b;
+    if (b >= 0x20 && b < 0x7F) {
+      EXPECT_EQ(c, static_cast<char>(b));
+    }
+  }
+  struct Case {
+    std::uint8_t byte;
+    char ascii;
+  };
+  const Case cases[] = {
+      {0xCD, '='}, {0xC4, '-'}, {0xBA, '|'}, {0xB3, '|'}, {0xC9, '+'}, {0xBC, '+'},
+      {0xDA, '+'}, {0xD9, '+'}, {0xCE, '+'}, {0xDB, '#'}, {0xB1, '#'}, {0xAE, '<'},
+      {0xAF, '>'}, {0x82, 'e'}, {0x00, ' '}, {0xFF, ' '},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(cp437_to_ascii(c.byte), c.ascii) << "byte " << static_cast<int>(c.byte);
+}
+
+}  // namespace
+}  // namespace platform
