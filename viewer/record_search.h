@@ -1,0 +1,31 @@
+// The search for the document record in a program file: the positions from start + 1 on,
+// each tested by its two bytes against the tag's length byte and first character, and a
+// whole record read where they match. The file is read in large pieces, but the answer is
+// the one a position-by-position search gives: the same positions in the same order, the
+// same block accepted, and the same early end where a block comes up short.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "viewer/record.h"
+
+// Reads up to count bytes at the file position pos into buf and answers how many came:
+// fewer at the end of the file, none past it. It ends the program itself when the file
+// cannot be read.
+using ReadAt = std::function<std::size_t(std::int64_t pos, std::uint8_t* buf, std::size_t count)>;
+
+// The size of one piece of the scan.
+constexpr std::size_t SEARCH_PIECE_BYTES = 64 * 1024;
+
+// Tries the positions start + 1, start + 2, ... in turn. At a position whose two bytes equal
+// tag_len it reads a whole record into block: a short read ends the search with no answer,
+// a block whose key tag equals key_id ends it with that position, any other block lets the
+// search go on. A position with fewer than two bytes left ends it with no answer too (the
+// record read there would come up short). piece_bytes is the scan's piece size.
+std::optional<std::int64_t> find_record(const ReadAt& read_at, std::int64_t start,
+                                        const std::uint8_t (&tag_len)[2], const TagString& key_id,
+                                        TABREC& block,
+                                        std::size_t piece_bytes = SEARCH_PIECE_BYTES);
