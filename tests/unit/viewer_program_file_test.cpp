@@ -1,0 +1,77 @@
+// The built program file: the record search from position 7441 must find exactly one
+// block, the record with the shipped document, and its stored position must point just
+// before it, so that the self-update finds it at the first place it tries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "viewer/record.h"
+#include "viewer/shipped_document.h"
+
+namespace {
+
+constexpr std::size_t search_start = 7441;
+const std::string tag_bytes = "\x1EVellix \xAE\xAF V1.20 \xAE\xAF 11 Nov 1988";
+
+std::vector<char> read_program_file() {
+  std::ifstream in(VELLIX_BINARY, std::ios::binary);
+  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Positions where the search would accept a block: the tag and a whole record behind it.
+std::vector<std::size_t> acceptable_positions(const std::vector<char>& file) {
+  std::vector<std::size_t> found;
+  for (std::size_t p = search_start; p + RECORD_SIZE <= file.size(); ++p)
+    if (std::memcmp(file.data() + p, tag_bytes.data(), tag_bytes.size()) == 0) found.push_back(p);
+  return found;
+}
+
+TEST(ViewerProgramFile, HoldsTheRecordOnceWhereItsPositionSays) {
+  const std::vector<char> file = read_program_file();
+  ASSERT_GT(file.size(), RECORD_SIZE) << VELLIX_BINARY;
+  const std::vector<std::size_t> found = acceptable_positions(file);
+  ASSERT_EQ(found.size(), 1u);
+  const std::size_t position = found[0];
+
+  TABREC stored;
+  std::memcpy(&stored, file.data() + position, sizeof stored);
+  for (int i = 0; i <= shipped_document::last_line; ++i)
+    EXPECT_EQ(stored.TXTSTRREC[i].view(), shipped_document::lines[i]) << "line " << i;
+  for (int i = shipped_document::last_line + 1; i < RECORD_LINES; ++i)
+    EXPECT_EQ(stored.TXTSTRREC[i].len, 0) << "line " << i;
+  const int colors[7] = {13, 10, 7, 12, 27, 14, 15};
+  const int mono[7] = {15, 15, 7, 15, 112, 15, 15};
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(stored.EGAATTR[i], colors[i]) << "entry " << i + 1;
+    EXPECT_EQ(stored.MONATTR[i], mono[i]) << "entry " << i + 1;
+  }
+  EXPECT_EQ(stored.MAXENTREC, 138);
+  EXPECT_EQ(static_cast<std::int64_t>(stored.OFFCNFG), static_cast<std::int64_t>(position) - 1);
+}
+
+// Not even the tag's text without its length byte stands anywhere else in the file.
+TEST(ViewerProgramFile, TagTextStandsOnlyInTheRecord) {
+  const std::vector<char> file = read_program_file();
+  const std::string text = tag_bytes.substr(1);
+  std::vector<std::size_t> found;
+  for (std::size_t p = 0; p + text.size() <= file.size(); ++p)
+    if (std::memcmp(file.data() + p, text.data(), text.size()) == 0) found.push_back(p);
+  const std::vector<std::size_t> records = acceptable_positions(file);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(found, std::vector<std::size_t>{records[0] + 1});
+}
+
+// The companions the search compares with are the record's own tag, built at start.
+TEST(ViewerProgramFile, CompanionsMatchTheShippedTag) {
+  record_start();
+  EXPECT_EQ(std::string(1, static_cast<char>(KEYID.len)) + KEYID.str(), tag_bytes);
+  EXPECT_EQ(KEYID, shipped_key_tag());
+  EXPECT_EQ(TAGLEN[0], 0x1E);
+  EXPECT_EQ(TAGLEN[1], 'V');
+}
+
+}  // namespace
