@@ -4,9 +4,9 @@
 //
 // Each present copies all 2000 cells into the curses screen and leaves it to ncurses to
 // send only what changed, so a scroll of the body rows goes out as a scroll of a region
-// and one new line. Attribute 7, and every blank on black, is drawn in the terminal's
-// default colours: a terminal without background-colour erase would otherwise need every
-// blank that a scroll brings in painted one by one.
+// and one new line. Attribute 7, and the blanks on black that end a row, are drawn in the
+// terminal's default colours: a terminal without background-colour erase would otherwise
+// need every blank that a scroll brings in painted one by one.
 #include "platform/terminal_presenter.h"
 
 #include <curses.h>
@@ -39,6 +39,7 @@ namespace {
 
 constexpr int ESC_DELAY_MS = 25;
 constexpr std::uint8_t SOLID_BLOCK = 0xDB;
+constexpr wint_t ESC = 27;
 constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
 
 // The ANSI colour of each PC colour 0-7 (PC 1 blue is ANSI 4, PC 4 red is ANSI 1, ...).
@@ -111,6 +112,9 @@ HostKey host_key_of(int code) {
   }
 }
 
+// Bytes that show no glyph: only their background can be seen.
+bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
 class TerminalPresenter : public Presenter {
  public:
   TerminalPresenter();
@@ -128,9 +132,10 @@ class TerminalPresenter : public Presenter {
   void draw_cells();
   void draw_small_notice();
   bool drain_keys(std::deque<std::uint8_t>& keys);
-  void set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr);
-  void colour_look(std::uint8_t ch, std::uint8_t attr, attr_t& look, short& pair);
-  void mono_look(std::uint8_t ch, std::uint8_t attr, attr_t& look, short& pair);
+  bool skip_unknown_sequence();
+  void set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr, bool trailing_blank);
+  void colour_look(std::uint8_t attr, attr_t& look, short& pair);
+  void mono_look(std::uint8_t attr, attr_t& look);
   short pair_for(short fg, short bg);
 
   SCREEN* term_ = nullptr;
@@ -226,12 +231,23 @@ void TerminalPresenter::draw_small_notice() {
 }
 
 void TerminalPresenter::draw_cells() {
-  for (int row = 1; row <= SCREEN_ROWS; ++row)
+  for (int row = 1; row <= SCREEN_ROWS; ++row) {
+    // Blanks on black from here to the row's end are drawn as the terminal's own blanks,
+    // so that ncurses may clear them (and a scrolled-in row needs no painting).
+    int trailing_from = SCREEN_COLS + 1;
+    for (int col = SCREEN_COLS; col >= 1; --col) {
+      int at = ScreenMemory::offset(col, row);
+      if (!is_blank(cells_[static_cast<std::size_t>(at)]) ||
+          (cells_[static_cast<std::size_t>(at) + 1] & 0x70) != 0)
+        break;
+      trailing_from = col;
+    }
     for (int col = 1; col <= SCREEN_COLS; ++col) {
       int at = ScreenMemory::offset(col, row);
       set_cell(col, row, cells_[static_cast<std::size_t>(at)],
-               cells_[static_cast<std::size_t>(at) + 1]);
+               cells_[static_cast<std::size_t>(at) + 1], col >= trailing_from);
     }
+  }
   int col = cursor_col_ < 1 ? 1 : (cursor_col_ > SCREEN_COLS ? SCREEN_COLS : cursor_col_);
   int row = cursor_row_ < 1 ? 1 : (cursor_row_ > SCREEN_ROWS ? SCREEN_ROWS : cursor_row_);
   wmove(stdscr, row - 1, col - 1);
@@ -246,13 +262,16 @@ void TerminalPresenter::draw_cells() {
   doupdate();
 }
 
-void TerminalPresenter::set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr) {
+void TerminalPresenter::set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr,
+                                 bool trailing_blank) {
   attr_t look = A_NORMAL;
   short pair = 0;
-  if (mode_ == 7)
-    mono_look(ch, attr, look, pair);
-  else
-    colour_look(ch, attr, look, pair);
+  if (!trailing_blank) {  // a trailing blank stays the terminal's own blank
+    if (mode_ == 7)
+      mono_look(attr, look);
+    else
+      colour_look(attr, look, pair);
+  }
   wchar_t text[2] = {0, 0};
   if (utf8_)
     text[0] = static_cast<wchar_t>(cp437_to_unicode(ch));
@@ -264,17 +283,13 @@ void TerminalPresenter::set_cell(int col, int row, std::uint8_t ch, std::uint8_t
   mvwadd_wch(stdscr, row - 1, col - 1, &cell);
 }
 
-bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
-
 // The PC's colours: foreground low nibble, background bits 4-6, blink bit 7.
-void TerminalPresenter::colour_look(std::uint8_t ch, std::uint8_t attr, attr_t& look,
-                                    short& pair) {
+void TerminalPresenter::colour_look(std::uint8_t attr, attr_t& look, short& pair) {
   int fg = attr & 0x0F;
   int bg = (attr >> 4) & 0x07;
-  bool blink = (attr & 0x80) != 0;
-  if (bg == 0 && (fg == 7 || is_blank(ch))) {
-    pair = 0;  // the terminal's default colours, which blank lines come in with
-    look = blink && !is_blank(ch) ? A_BLINK : A_NORMAL;
+  if (attr & 0x80) look |= A_BLINK;
+  if (fg == 7 && bg == 0) {
+    pair = 0;  // the terminal's default colours
     return;
   }
   short ansi_fg = ANSI_OF_PC[static_cast<std::size_t>(fg & 7)];
@@ -284,24 +299,13 @@ void TerminalPresenter::colour_look(std::uint8_t ch, std::uint8_t attr, attr_t& 
     else
       look |= A_BOLD;
   }
-  if (is_blank(ch)) {
-    ansi_fg = 0;  // a blank shows only its background: one pair per background
-    look = A_NORMAL;
-  }
-  if (blink && !is_blank(ch)) look |= A_BLINK;
   pair = pair_for(ansi_fg, ANSI_OF_PC[static_cast<std::size_t>(bg)]);
 }
 
 // The monochrome display: bright, underline, reverse and blink instead of colours.
-void TerminalPresenter::mono_look(std::uint8_t ch, std::uint8_t attr, attr_t& look,
-                                  short& pair) {
-  pair = 0;
+void TerminalPresenter::mono_look(std::uint8_t attr, attr_t& look) {
   int fg = attr & 0x07;
   int bg = (attr >> 4) & 0x07;
-  if (is_blank(ch)) {
-    look = bg != 0 && fg == 0 ? A_REVERSE : A_NORMAL;
-    return;
-  }
   if (fg == 0 && bg == 0) {
     look = A_INVIS;  // black on black
     return;
@@ -316,6 +320,31 @@ void TerminalPresenter::mono_look(std::uint8_t ch, std::uint8_t attr, attr_t& lo
 short TerminalPresenter::pair_for(short fg, short bg) {
   int pair = alloc_pair(fg, bg);
   return pair < 0 ? 0 : static_cast<short>(pair);
+}
+
+// An escape sequence that terminfo does not know reaches us byte by byte, right behind its
+// ESC: it is dropped whole instead of arriving as Esc and stray characters. True when the
+// ESC began such a sequence.
+bool TerminalPresenter::skip_unknown_sequence() {
+  wint_t next = 0;
+  int got = wget_wch(stdscr, &next);
+  if (got == ERR) return false;
+  if (got == KEY_CODE_YES) {
+    ungetch(static_cast<int>(next));
+    return false;
+  }
+  if (next == U'O') {  // SS3: one final character
+    wget_wch(stdscr, &next);
+    return true;
+  }
+  if (next != U'[') {
+    unget_wch(static_cast<wchar_t>(next));
+    return false;
+  }
+  // CSI: parameter and intermediate bytes up to a final byte 0x40-0x7E
+  while (wget_wch(stdscr, &next) == OK)
+    if (next >= 0x40 && next <= 0x7E) break;
+  return true;
 }
 
 // Reads every key that is there now; false when there was none.
@@ -336,6 +365,7 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
       }
       decoded = decode_host_key(key);
     } else {
+      if (wch == ESC && skip_unknown_sequence()) continue;
       decoded = decode_typed_char(static_cast<char32_t>(wch));
     }
     if (decoded.is_break) {

@@ -22,8 +22,9 @@
 // Session is destroyed. The command runs under `sh -c`, so it may be a short shell line
 // ("echo before; ./prog"); its exit status is written to a file that wait_exit() reads.
 //
-// Attributes: the terminal presenter draws attribute 7, and every blank on a black
-// background, in the terminal's default colours; pc_attribute() maps a cell's colours back
+// Attributes: the terminal presenter draws attribute 7, and the blanks on a black
+// background that end a row, in the terminal's default colours (so such blanks read as
+// 0x07 whatever their attribute byte); pc_attribute() maps a cell's colours back
 // to the PC attribute byte that shows so (default colours read as 0x07, bold on a dark
 // foreground as its bright form).
 #pragma once

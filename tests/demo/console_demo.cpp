@@ -1,0 +1,154 @@
+// A tiny program on the real terminal that draws a known screen through the console, so the
+// terminal presenter can be checked end to end in tmux.
+//
+// Without arguments: row 1 names the video mode; rows 3-10 hold every code page 437 byte,
+// 32 a row, written straight into screen memory; rows 12-19 every colour pair (row: the
+// background 0-7, column: the foreground 0-15, shown as its hex digit); a blinking "B" at
+// column 1 of row 21; row 23 echoes each key code in hex. The cursor starts parked on a
+// solid block in column 80 of row 25. Esc ends it with exit code 0.
+//
+// With the argument "page": a page like the document viewer's (title and status rows in
+// 0x1B, 23 text rows in 0x0F, the block in column 80 of row 25). Down scrolls the text rows
+// by one line as the viewer does; "n" redraws the whole screen with the next 23 lines, as
+// the viewer's PgDn does; Esc ends.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/program.h"
+
+namespace {
+
+constexpr std::uint8_t ESC = 27;
+
+// The solid block and the cursor parked on it, as the viewer hides the cursor.
+void park_cursor() {
+  std::uint8_t* mem = screen_segment(0xB800);
+  mem[(24 * 80 + 79) * 2] = 0xDB;
+  mem[(24 * 80 + 79) * 2 + 1] = 0x70;
+  screen_touched();
+  GOTOXY(80, 25);
+}
+
+int video_mode() {
+  REGISTERS regs;
+  regs.set_AH(0x0F);
+  INTR(0x10, regs);
+  return regs.AL();
+}
+
+void draw_known_screen() {
+  TEXTATTR = 7;
+  CLRSCR();
+  GOTOXY(1, 1);
+  WRITE("console demo, video mode " + std::to_string(video_mode()));
+
+  std::uint8_t* mem = screen_segment(0xB800);
+  for (int b = 0; b < 256; ++b) {
+    int row = 3 + b / 32;
+    int col = 1 + b % 32;
+    mem[((row - 1) * 80 + col - 1) * 2] = static_cast<std::uint8_t>(b);
+    mem[((row - 1) * 80 + col - 1) * 2 + 1] = 7;
+  }
+  screen_touched();
+
+  for (int bg = 0; bg < 8; ++bg) {
+    GOTOXY(1, 12 + bg);
+    for (int fg = 0; fg < 16; ++fg) {
+      TEXTATTR = static_cast<std::uint8_t>(bg << 4 | fg);
+      WRITE(std::string(1, "0123456789ABCDEF"[fg]));
+    }
+  }
+  GOTOXY(1, 21);
+  TEXTATTR = 0x8E;
+  WRITE("B");
+  TEXTATTR = 7;
+  GOTOXY(1, 23);
+  WRITE("keys:");
+  park_cursor();
+}
+
+// Shows each key code in hex on row 23 until Esc.
+void echo_keys() {
+  std::string shown;
+  bool after_prefix = false;
+  for (;;) {
+    std::uint8_t code = READKEY();
+    if (code == ESC && !after_prefix) return;
+    after_prefix = code == 0 && !after_prefix;
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02X", code);
+    if (shown.size() + 3 > 74) shown.clear();
+    shown += hex;
+    TEXTATTR = 7;
+    GOTOXY(1, 23);
+    WRITE("keys:" + shown + std::string(75 - shown.size(), ' '));
+    GOTOXY(6 + static_cast<int>(shown.size()), 23);
+  }
+}
+
+// A line of its own for each number, so that no two pages share their text.
+std::string page_line(int n) {
+  std::string line = "Line " + std::to_string(n) + ":";
+  for (int i = 0; line.size() < 64; ++i)
+    line += (i % 6 == 5) ? ' ' : static_cast<char>('a' + (n * 31 + i * 7 + i * i) % 26);
+  return line;
+}
+
+void draw_page(int top) {
+  TEXTATTR = 7;
+  WINDOW(1, 1, 80, 25);
+  CLRSCR();
+  TEXTATTR = 0x1B;
+  GOTOXY(1, 1);
+  WRITE(std::string(" Title of the page") + std::string(61, ' '));
+  TEXTATTR = 0x0F;
+  GOTOXY(1, 2);
+  for (int i = 0; i < 23; ++i) WRITELN(page_line(top + i));
+  TEXTATTR = 0x1B;
+  GOTOXY(1, 25);
+  WRITE(std::string(" Status of the page") + std::string(60, ' '));
+  TEXTATTR = 0x0F;
+  park_cursor();
+}
+
+// The viewer's one-line scroll: the first body row out, a new last body row in.
+void scroll_down(int& top) {
+  GOTOXY(1, 2);
+  DELLINE();
+  GOTOXY(1, 24);
+  INSLINE();
+  ++top;
+  GOTOXY(1, 24);
+  WRITE(page_line(top + 22));
+  park_cursor();
+}
+
+void run_page() {
+  int top = 1;
+  draw_page(top);
+  for (;;) {
+    std::uint8_t code = READKEY();
+    if (code == ESC) return;
+    if (code == 0) {
+      if (READKEY() == 0x50) scroll_down(top);
+    } else if (code == 'n') {
+      top += 23;
+      draw_page(top);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::program_start("console_demo");
+  if (argc > 1 && std::string_view(argv[1]) == "page") {
+    run_page();
+  } else {
+    draw_known_screen();
+    echo_keys();
+  }
+  platform::HALT(0);
+}
