@@ -7,8 +7,8 @@
 
 #include "platform/dos_files.h"
 #include "upgrade/config_scan.h"
-#include "upgrade/driver.h"
 #include "upgrade/frames.h"
+#include "upgrade/menu_file.h"
 
 upgrade::MenuConfigBlock CONFIGBUF;
 std::uint8_t CHECKBUF[upgrade::CONFIG_BLOCK_BYTES];

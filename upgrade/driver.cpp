@@ -14,7 +14,6 @@
 
 std::string MENUNAME;
 bool MENUFOUND = false;
-dos::UntypedFile MENUFILE;
 
 namespace {
 

@@ -5,16 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_files.h"
+#include "upgrade/menu_file.h"
 
 // The menu name as typed (at most 80 characters), upper-cased and cut at its first full
 // stop; every file name of the menu is formed from it.
 extern std::string MENUNAME;
 // Whether MENUNAME + ".EXE" was found.
 extern bool MENUFOUND;
-// The program's one file variable: renamed through by the driver, and the menu files are
-// opened through it by the configuration transfer.
-extern dos::UntypedFile MENUFILE;
 
 // S (up to 255 characters) with 'a' to 'z' made 'A' to 'Z'; every other byte kept.
 std::string UPPERCASE(std::string_view s);

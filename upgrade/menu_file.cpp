@@ -1,0 +1,4 @@
+// The program's one file variable.
+#include "upgrade/menu_file.h"
+
+dos::UntypedFile MENUFILE;
