@@ -19,6 +19,7 @@ constexpr int FILE_NOT_FOUND = 2;
 constexpr int PATH_NOT_FOUND = 3;
 constexpr int TOO_MANY_OPEN_FILES = 4;
 constexpr int ACCESS_DENIED = 5;
+constexpr int INVALID_HANDLE = 6;      // DOSERROR for the date and time of a closed file
 constexpr int INVALID_DRIVE = 15;
 constexpr int NOT_SAME_DEVICE = 17;
 constexpr int DISK_READ_ERROR = 100;   // short read where no count is taken
@@ -38,7 +39,11 @@ struct OpenFile;  // the host side of an open file
 // An untyped file variable: a name bound to it, a record size once open.
 struct UntypedFile {
   std::string name;
+  bool assigned = false;
   bool host_path = false;  // name is a host path, used as it is
+  // Opened only to learn whether it can be opened for reading and writing: a running
+  // program file is then not given a private copy.
+  bool probe_only = false;
   int record_size = 128;
   std::shared_ptr<OpenFile> open;
   bool is_open() const { return open != nullptr; }
@@ -47,6 +52,7 @@ struct UntypedFile {
 // A text file variable, opened for reading or for writing.
 struct TextFile {
   std::string name;
+  bool assigned = false;
   std::shared_ptr<OpenFile> open;
   bool is_open() const { return open != nullptr; }
 };
@@ -107,5 +113,9 @@ void io_check(std::uint32_t site);
 
 // For tests: the pending result without resetting it.
 int peek_io_result();
+
+// For tests: the disk holds only this many more bytes for every write of this layer (block
+// writes, text writes, the private copy of a running program file); negative: no limit.
+void set_disk_space_for_tests(std::int64_t bytes);
 
 }  // namespace dos

@@ -1,0 +1,97 @@
+// The DOS date and time of an open file: the packed value (time in the low word, date in
+// the high word, local time in 2-second steps, years 1980 to 2107) read from and set as
+// the file's modification time. Failures go to DOSERROR, never to the I/O result.
+#include <sys/stat.h>
+#include <time.h>
+
+#include <array>
+#include <cerrno>
+
+#include "platform/dos_files.h"
+#include "platform/dos_files_internal.h"
+
+namespace dos {
+
+int DOSERROR = 0;
+
+namespace {
+
+constexpr std::uint32_t pack(int year, int month, int day, int hour, int minute, int second) {
+  const std::uint32_t date = static_cast<std::uint32_t>(((year - 1980) << 9) | (month << 5) | day);
+  const std::uint32_t time = static_cast<std::uint32_t>((hour << 11) | (minute << 5) | (second / 2));
+  return (date << 16) | time;
+}
+
+constexpr std::uint32_t EARLIEST = pack(1980, 1, 1, 0, 0, 0);
+constexpr std::uint32_t LATEST = pack(2107, 12, 31, 23, 59, 58);
+
+std::uint32_t packed_from(time_t seconds) {
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return seconds < 0 ? EARLIEST : LATEST;
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return EARLIEST;
+  if (year > 2107) return LATEST;
+  // A leap second (60) stays in its minute.
+  return pack(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+              local.tm_sec > 59 ? 59 : local.tm_sec);
+}
+
+// Fields out of their ranges (month 0, minute 63, ...) are carried over the way mktime
+// normalises them.
+bool seconds_from(std::uint32_t packed, time_t& seconds) {
+  const std::uint32_t date = packed >> 16;
+  const std::uint32_t time = packed & 0xFFFF;
+  struct tm local {};
+  local.tm_year = static_cast<int>(date >> 9) + 1980 - 1900;
+  local.tm_mon = static_cast<int>((date >> 5) & 0x0F) - 1;
+  local.tm_mday = static_cast<int>(date & 0x1F);
+  local.tm_hour = static_cast<int>(time >> 11);
+  local.tm_min = static_cast<int>((time >> 5) & 0x3F);
+  local.tm_sec = static_cast<int>(time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  errno = 0;
+  seconds = mktime(&local);
+  return !(seconds == static_cast<time_t>(-1) && errno != 0);
+}
+
+}  // namespace
+
+void get_ftime(UntypedFile& f, std::uint32_t& packed) {
+  packed = 0;
+  if (!f.open || f.open->kind != FileKind::Untyped) {
+    DOSERROR = INVALID_HANDLE;
+    return;
+  }
+  struct stat st {};
+  if (fstat(f.open->data_fd(), &st) != 0) {
+    DOSERROR = error_from_errno(errno, f.open->host_path);
+    return;
+  }
+  packed = packed_from(st.st_mtim.tv_sec);
+  DOSERROR = 0;
+}
+
+void set_ftime(UntypedFile& f, std::uint32_t packed) {
+  if (!f.open || f.open->kind != FileKind::Untyped) {
+    DOSERROR = INVALID_HANDLE;
+    return;
+  }
+  OpenFile& file = *f.open;
+  time_t seconds = 0;
+  if (!seconds_from(packed, seconds)) {
+    DOSERROR = ACCESS_DENIED;
+    return;
+  }
+  file.set_time = timespec{seconds, 0};
+  file.time_set = true;
+  file.written_after_time = false;
+  // A running program file keeps its time until its close decides what is installed.
+  if (file.busy_program) {
+    DOSERROR = 0;
+    return;
+  }
+  const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, file.set_time};
+  DOSERROR = futimens(file.fd, times.data()) == 0 ? 0 : error_from_errno(errno, file.host_path);
+}
+
+}  // namespace dos

@@ -1,0 +1,124 @@
+// DOS names to host paths: drives, separators, and the case-blind lookup of each component.
+#include "platform/dos_paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/dos_files.h"
+
+namespace dos {
+
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  if (dir.back() == '/') return dir + std::string(name);
+  return dir + "/" + std::string(name);
+}
+
+// The name in dir that means `wanted`: the entry spelt exactly so, else the first in byte
+// order of those that differ only in ASCII case; none when nothing matches (or dir cannot
+// be read).
+std::optional<std::string> find_in_directory(const std::string& dir, std::string_view wanted) {
+  const std::string exact = join(dir, wanted);
+  struct stat st {};
+  if (lstat(exact.empty() ? "." : exact.c_str(), &st) == 0) return std::string(wanted);
+
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(d)) {
+    const std::string_view entry_name(entry->d_name);
+    if (!equal_ignoring_ascii_case(entry_name, wanted)) continue;
+    // std::string compares as unsigned bytes, which is the byte order wanted here.
+    if (!best || std::string(entry_name) < *best) best = std::string(entry_name);
+  }
+  closedir(d);
+  return best;
+}
+
+}  // namespace
+
+HostName map_dos_name(std::string_view dos_name) {
+  if (dos_name.empty()) return {FILE_NOT_FOUND, {}};
+
+  std::string base;
+  // Under a drive's root (or the host root) ".." never climbs above that root; a name
+  // relative to the working directory passes its ".." on to the host.
+  bool rooted = false;
+  std::string_view rest = dos_name;
+
+  if (dos_name.size() >= 2 && dos_name[1] == ':' && is_ascii_letter(dos_name[0])) {
+    const char letter = static_cast<char>(dos_name[0] & ~0x20);
+    rest = dos_name.substr(2);
+    const std::string variable = std::string("DOS_DRIVE_") + letter;
+    const char* drive_dir = std::getenv(variable.c_str());
+    if (drive_dir != nullptr && *drive_dir != '\0') {
+      if (!is_directory(drive_dir)) return {INVALID_DRIVE, {}};
+      base = drive_dir;
+      rooted = true;
+    } else if (letter != 'C') {
+      return {INVALID_DRIVE, {}};
+    }
+  }
+  if (!rooted && !rest.empty() && is_separator(rest.front())) {
+    base = "/";
+    rooted = true;
+  }
+
+  std::vector<std::string_view> components;
+  std::size_t start = 0;
+  while (start <= rest.size()) {
+    std::size_t end = start;
+    while (end < rest.size() && !is_separator(rest[end])) ++end;
+    const std::string_view part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (rooted && part == "..") {
+      if (!components.empty()) components.pop_back();
+      continue;
+    }
+    components.push_back(part);
+  }
+
+  HostName result;
+  result.path = base;
+  bool matched_so_far = true;
+  for (const std::string_view part : components) {
+    if (part == "..") {
+      result.path = join(result.path, part);
+      continue;
+    }
+    std::optional<std::string> found;
+    if (matched_so_far) found = find_in_directory(result.path, part);
+    if (!found) matched_so_far = false;
+    result.path = join(result.path, found ? std::string_view(*found) : part);
+  }
+  if (result.path.empty()) result.path = ".";
+  return result;
+}
+
+}  // namespace dos

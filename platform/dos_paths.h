@@ -1,0 +1,24 @@
+// DOS names to host paths: drive letters (C: is the host root unless DOS_DRIVE_C moves it,
+// any other letter L is the directory in DOS_DRIVE_L), "\" and "/" as separators, and each
+// component looked up ignoring ASCII case. Kept apart from the files so that it can be
+// tested alone.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dos {
+
+// The host path for a DOS name, or the DOS error that the name gives before any file is
+// touched (15 for a drive without a directory, 2 for an empty name).
+struct HostName {
+  int error = 0;
+  std::string path;
+};
+
+// Maps a DOS name. Each existing component whose name differs only in ASCII case is taken
+// as it lies on disk (an exact match first, else the first in byte order); the first
+// component that matches nothing, and everything after it, stays as the program formed it.
+HostName map_dos_name(std::string_view dos_name);
+
+}  // namespace dos

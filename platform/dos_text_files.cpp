@@ -1,0 +1,178 @@
+// DOS text files: opened for reading only or created for writing; lines end in CR LF on
+// writing, and on reading at a CR (an LF directly after it belongs to the line end) with a
+// Ctrl-Z ending the text. Both directions go through a buffer, so a line of any length is
+// read and skipped in pieces.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "platform/dos_files.h"
+#include "platform/dos_files_internal.h"
+#include "platform/dos_paths.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::size_t BUFFER_BYTES = 64 * 1024;
+constexpr int CR = 13;
+constexpr int LF = 10;
+constexpr int CTRL_Z = 26;
+constexpr int NO_MORE = -1;
+
+// The file that a text operation works on, or the I/O result for a file that is not open
+// or not open in the direction wanted.
+OpenFile* text_file_for(TextFile& f, FileKind wanted) {
+  if (result_pending()) return nullptr;
+  if (!f.open) {
+    set_result(FILE_NOT_OPEN);
+    return nullptr;
+  }
+  if (f.open->kind != wanted) {
+    set_result(wanted == FileKind::TextInput ? FILE_NOT_OPEN_FOR_INPUT : FILE_NOT_OPEN_FOR_OUTPUT);
+    return nullptr;
+  }
+  return f.open.get();
+}
+
+// The next byte without taking it; NO_MORE at the end of the data or after a read error
+// (which is then the I/O result).
+int peek_byte(OpenFile& file) {
+  if (file.buffer_pos == file.buffer_len) {
+    if (file.input_ended) return NO_MORE;
+    int err = 0;
+    const std::size_t got = host_read(file.fd, file.buffer.data(), file.buffer.size(), file.position, err);
+    file.position += static_cast<std::int64_t>(got);
+    file.buffer_pos = 0;
+    file.buffer_len = got;
+    if (err != 0) {
+      file.input_ended = true;
+      set_result(error_from_errno(err, file.host_path));
+    } else if (got < file.buffer.size()) {
+      file.input_ended = true;
+    }
+    if (got == 0) return NO_MORE;
+  }
+  return static_cast<unsigned char>(file.buffer[file.buffer_pos]);
+}
+
+// Writes out what the buffer holds; a full disk fails with 101.
+void flush_output(OpenFile& file) {
+  if (file.buffer_len == 0) return;
+  int err = 0;
+  const std::size_t wanted = file.buffer_len;
+  const std::size_t put = host_write(file.fd, file.buffer.data(), wanted, file.position, err);
+  file.position += static_cast<std::int64_t>(put);
+  file.buffer_len = 0;
+  if (put < wanted) set_result(err == 0 ? DISK_WRITE_ERROR : error_from_errno(err, file.host_path));
+}
+
+void append_output(OpenFile& file, std::string_view bytes) {
+  while (!bytes.empty() && !result_pending()) {
+    const std::size_t room = file.buffer.size() - file.buffer_len;
+    const std::size_t take = std::min(room, bytes.size());
+    std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take),
+              file.buffer.begin() + static_cast<std::ptrdiff_t>(file.buffer_len));
+    file.buffer_len += take;
+    bytes.remove_prefix(take);
+    if (file.buffer_len == file.buffer.size()) flush_output(file);
+  }
+}
+
+// The common start of both opens: the name bound and mapped, an older open closed.
+bool prepare_open(TextFile& f, HostName& host) {
+  if (result_pending()) return false;
+  if (!f.assigned) {
+    set_result(FILE_NOT_ASSIGNED);
+    return false;
+  }
+  f.open.reset();
+  host = map_dos_name(f.name);
+  if (host.error != 0) {
+    set_result(host.error);
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<OpenFile> new_text_file(FileKind kind, const std::string& host_path, int fd) {
+  auto file = std::make_shared<OpenFile>();
+  file->kind = kind;
+  file->host_path = host_path;
+  file->fd = fd;
+  file->buffer.resize(BUFFER_BYTES);
+  return file;
+}
+
+}  // namespace
+
+void reset(TextFile& f) {
+  HostName host;
+  if (!prepare_open(f, host)) return;
+  int fd = -1;
+  struct stat st {};
+  if (const int error = open_existing(host.path, false, fd, st); error != 0) {
+    return set_result(error);
+  }
+  f.open = new_text_file(FileKind::TextInput, host.path, fd);
+}
+
+void rewrite(TextFile& f) {
+  HostName host;
+  if (!prepare_open(f, host)) return;
+  int fd = -1;
+  if (const int error = create_file(host.path, O_WRONLY, fd); error != 0) return set_result(error);
+  f.open = new_text_file(FileKind::TextOutput, host.path, fd);
+}
+
+bool eof(TextFile& f) {
+  OpenFile* file = text_file_for(f, FileKind::TextInput);
+  if (file == nullptr) return true;
+  const int c = peek_byte(*file);
+  return c == NO_MORE || c == CTRL_Z;
+}
+
+void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
+  line.clear();
+  OpenFile* file = text_file_for(f, FileKind::TextInput);
+  if (file == nullptr) return;
+  while (line.size() < max_chars) {
+    const int c = peek_byte(*file);
+    if (c == NO_MORE || c == CR || c == CTRL_Z) break;
+    line.push_back(static_cast<char>(c));
+    ++file->buffer_pos;
+  }
+  // The rest of the line is skipped up to and past its CR, and an LF directly after it;
+  // a Ctrl-Z stays where it is and keeps the file at its end.
+  for (;;) {
+    const int c = peek_byte(*file);
+    if (c == NO_MORE || c == CTRL_Z) return;
+    ++file->buffer_pos;
+    if (c == CR) break;
+  }
+  if (peek_byte(*file) == LF) ++file->buffer_pos;
+}
+
+void write_line(TextFile& f, std::string_view text) {
+  OpenFile* file = text_file_for(f, FileKind::TextOutput);
+  if (file == nullptr) return;
+  append_output(*file, text);
+  append_output(*file, "\r\n");
+}
+
+void close(TextFile& f) {
+  if (result_pending()) return;
+  if (!f.open) return set_result(FILE_NOT_OPEN);
+  std::shared_ptr<OpenFile> file = std::move(f.open);
+  f.open.reset();
+  if (file->kind == FileKind::TextOutput) flush_output(*file);
+  if (::close(file->fd) != 0 && !result_pending()) {
+    set_result(error_from_errno(errno, file->host_path));
+  }
+  file->fd = -1;
+}
+
+}  // namespace dos
