@@ -94,9 +94,28 @@ TEST(Presenter, MonochromeWhenColourIsOffOrMissing) {
     Session s({.command = DEMO, .workdir = dir.path(), .env = c.env});
     EXPECT_TRUE(s.wait_for_text(c.mode_line)) << c.env[0].first << "=" << c.env[0].second
                                               << "\n" << s.capture().text();
+    if (c.mode_line.back() == '7') {
+      // No colours at all: the block in attribute 0x70 is drawn in reverse video.
+      Screen scr = s.capture();
+      EXPECT_TRUE(scr.cell(80, 25).style.reverse);
+      for (int col = 1; col <= 16; ++col)
+        EXPECT_EQ(scr.cell(col, 15).style.bg, -1) << "column " << col;
+    }
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0);
   }
+}
+
+TEST(Presenter, AsciiLookAlikesWithoutUtf8) {
+  TempDir dir;
+  Session s({.command = DEMO, .workdir = dir.path(), .env = {{"LC_ALL", "C"}}});
+  ASSERT_TRUE(s.wait_for_text("keys:")) << s.capture().text();
+  Screen scr = s.capture();
+  EXPECT_EQ(scr.row_text(8), pad("aiounNao?--%%!<>###|++++++|+++++", 80));
+  EXPECT_EQ(scr.row_text(9), pad("++++-++++++++=+++++++++++++#####", 80));
+  EXPECT_EQ(scr.cell(80, 25).glyph, "#");
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 TEST(Presenter, KeysArriveAsPcCodes) {
