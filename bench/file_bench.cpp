@@ -1,0 +1,505 @@
+// Whole-file timings: the viewer's record search and self-update, and the upgrade utility's
+// block scan and file copy, each on a large file in a temporary directory and each against
+// the tool a user would compare it with (cat or cp) on the same file. Every figure is the
+// median of five wall-clock runs with the page cache warm. Prints one table,
+// "figure | ours | peer | ratio", then notes on how the figures were taken and on any
+// result that was not the one expected.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/dos_files.h"
+#include "platform/headless_presenter.h"
+#include "platform/program.h"
+#include "upgrade/config_transfer.h"
+#include "upgrade/copyfile.h"
+#include "upgrade/driver.h"
+#include "viewer/record.h"
+#include "viewer/record_search.h"
+#include "viewer/selfupdate.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int REPEATS = 5;
+constexpr std::int64_t MIB = 1 << 20;
+constexpr std::int64_t SEARCH_FILE_BYTES = 64 * MIB;
+constexpr std::int64_t UPDATE_FILE_BYTES = 64 * MIB;
+constexpr std::int64_t SCAN_FILE_BYTES = 256 * MIB;
+constexpr std::int64_t COPY_FILE_BYTES = 256 * MIB;
+// How far before the end of the search file its record starts.
+constexpr std::int64_t RECORD_FROM_END = 64 * 1024;
+// Where the record search starts when CONFIGOFFSET is 0: the first position tried is 7441.
+constexpr std::int64_t SEARCH_FALLBACK_START = 7440;
+constexpr std::uint8_t ENTER_KEY = 13;
+constexpr std::uint32_t SITE_BENCH = 0x0009'0001;
+
+struct Row {
+  std::string figure;
+  std::optional<double> ours_ms;  // nothing when the run failed
+  std::optional<double> peer_ms;
+};
+
+std::vector<Row> rows;
+std::vector<std::string> notes;
+
+void note(std::string text) { notes.push_back(std::move(text)); }
+
+// A fresh directory for the benchmark files, removed with them at the end.
+class TempDir {
+ public:
+  TempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") +
+                          "/file_bench.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+      std::perror("file_bench: mkdtemp");
+      std::exit(1);
+    }
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// One side of a comparison: untimed preparation, the timed work, untimed clean-up.
+struct Side {
+  std::function<void()> before = [] {};
+  std::function<void()> run;
+  std::function<void()> after = [] {};
+};
+
+double time_once_ms(const Side& side) {
+  side.before();
+  const Clock::time_point start = Clock::now();
+  side.run();
+  const Clock::time_point end = Clock::now();
+  side.after();
+  return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+// Runs ours and the peer in turn, REPEATS times each, so that a drift of the machine touches
+// both alike; a side that throws is marked as failed with the reason in the notes.
+void measure(const std::string& figure, const Side& ours, const Side& peer) {
+  Row row{figure, std::nullopt, std::nullopt};
+  std::vector<double> ours_ms;
+  std::vector<double> peer_ms;
+  bool ours_ok = true;
+  bool peer_ok = true;
+  for (int i = 0; i < REPEATS; ++i) {
+    if (ours_ok) {
+      try {
+        ours_ms.push_back(time_once_ms(ours));
+      } catch (const platform::ProgramExit& end) {
+        note(figure + ": ours ended the program with exit code " +
+             std::to_string(end.exit_code));
+        ours_ok = false;
+      } catch (const std::exception& e) {
+        note(figure + ": ours failed: " + e.what());
+        ours_ok = false;
+      }
+    }
+    if (peer_ok) {
+      try {
+        peer_ms.push_back(time_once_ms(peer));
+      } catch (const std::exception& e) {
+        note(figure + ": peer failed: " + e.what());
+        peer_ok = false;
+      }
+    }
+  }
+  if (ours_ok) row.ours_ms = median(ours_ms);
+  if (peer_ok) row.peer_ms = median(peer_ms);
+  rows.push_back(row);
+}
+
+// Runs a tool as its own process (no shell) and waits for it; its standard output goes to
+// /dev/null when quiet. A tool that fails throws.
+void run_tool(const std::vector<std::string>& args, bool quiet) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) throw std::runtime_error(args[0] + ": " + std::strerror(rc));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error(args[0] + " did not end with exit code 0");
+}
+
+// Deterministic filler bytes (xorshift), so that every run sees the same files. They are
+// evenly spread, so a tag's first two bytes turn up about once in 64 KiB, as in any file
+// that is not all zeros.
+class Filler {
+ public:
+  explicit Filler(std::uint64_t seed) : state_(seed | 1) {}
+  void fill(std::uint8_t* buf, std::size_t n) {
+    for (std::size_t i = 0; i < n; i += 8) {
+      state_ ^= state_ << 13;
+      state_ ^= state_ >> 7;
+      state_ ^= state_ << 17;
+      std::memcpy(buf + i, &state_, std::min<std::size_t>(8, n - i));
+    }
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
+// Appends filler to the file until it holds total bytes.
+void append_filler(const std::string& path, std::int64_t total, std::uint64_t seed) {
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out.seekp(0, std::ios::end);
+  std::int64_t size = static_cast<std::int64_t>(out.tellp());
+  Filler filler(seed);
+  std::vector<std::uint8_t> chunk(MIB);
+  while (size < total) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(MIB, total - size));
+    filler.fill(chunk.data(), n);
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(n));
+    size += static_cast<std::int64_t>(n);
+  }
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void write_at(const std::string& path, std::int64_t pos, const void* bytes, std::size_t n) {
+  std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+  f.seekp(pos);
+  f.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(n));
+  if (!f) throw std::runtime_error("cannot write into " + path);
+}
+
+std::vector<std::uint8_t> read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                   std::istreambuf_iterator<char>());
+}
+
+// Reads the file once, so that every timed run finds it in the page cache.
+void warm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chunk(MIB);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+  }
+}
+
+bool same_contents(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary);
+  std::ifstream fb(b, std::ios::binary);
+  std::vector<char> ca(MIB);
+  std::vector<char> cb(MIB);
+  for (;;) {
+    fa.read(ca.data(), static_cast<std::streamsize>(ca.size()));
+    fb.read(cb.data(), static_cast<std::streamsize>(cb.size()));
+    if (fa.gcount() != fb.gcount()) return false;
+    if (fa.gcount() == 0) return true;
+    if (std::memcmp(ca.data(), cb.data(), static_cast<std::size_t>(fa.gcount())) != 0)
+      return false;
+  }
+}
+
+void remove_file(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+// A fresh console on the headless presenter with the keys the routine will read, and HALT
+// thrown instead of ending the benchmark.
+void fresh_console(std::vector<std::uint8_t> keys = {}) {
+  platform::set_halt_throws(true);
+  platform::console_start(std::make_unique<platform::HeadlessPresenter>(std::move(keys)));
+}
+
+// ---- the record search ------------------------------------------------------------------
+
+// The record search as the self-update runs it: through an untyped file of record size 1,
+// a seek and a block read for each piece and each candidate record.
+std::optional<std::int64_t> search_file(const std::string& name) {
+  dos::UntypedFile file;
+  dos::assign(file, name);
+  dos::reset(file, 1);
+  dos::io_check(SITE_BENCH);
+  const ReadAt read_at = [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
+    dos::seek(file, static_cast<std::int32_t>(pos));
+    dos::io_check(SITE_BENCH);
+    std::size_t moved = 0;
+    dos::block_read(file, buf, count, moved);
+    dos::io_check(SITE_BENCH);
+    return moved;
+  };
+  const std::optional<std::int64_t> found =
+      find_record(read_at, SEARCH_FALLBACK_START, TAGLEN, KEYID, CONFIGREC);
+  dos::close(file);
+  dos::io_check(SITE_BENCH);
+  return found;
+}
+
+void bench_record_search() {
+  const std::string hit = "search_hit.bin";
+  const std::string none = "search_none.bin";
+  const std::int64_t record_pos = SEARCH_FILE_BYTES - RECORD_FROM_END;
+  append_filler(hit, SEARCH_FILE_BYTES, 1);
+  TABREC record = DOCREC;
+  record.KEYIDREC = KEYID;
+  write_at(hit, record_pos, &record, sizeof record);
+  append_filler(none, SEARCH_FILE_BYTES, 1);
+  warm(hit);
+  warm(none);
+
+  const auto search_side = [](const std::string& name, std::optional<std::int64_t> expected) {
+    return Side{[] { fresh_console(); },
+                [name, expected] {
+                  const std::optional<std::int64_t> found = search_file(name);
+                  if (found != expected)
+                    throw std::runtime_error("the search answered " +
+                                             (found ? std::to_string(*found) : "no record") +
+                                             ", expected " +
+                                             (expected ? std::to_string(*expected) : "none"));
+                }};
+  };
+  const auto cat_side = [](const std::string& name) {
+    return Side{[] {}, [name] { run_tool({"cat", name}, true); }};
+  };
+  measure("record search, 64 MiB, record near the end, vs cat", search_side(hit, record_pos),
+          cat_side(hit));
+  measure("record search, 64 MiB, no record, vs cat", search_side(none, std::nullopt),
+          cat_side(none));
+  remove_file(hit);
+  remove_file(none);
+}
+
+// ---- the self-update --------------------------------------------------------------------
+
+// A process that executes the file and is held stopped right after its exec, so that the
+// file is a busy executable (Linux refuses to open it for writing) while it lives.
+class BusyExecutable {
+ public:
+  explicit BusyExecutable(const std::string& path) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+      char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+      execve(path.c_str(), argv, environ);
+      _exit(127);
+    }
+    int status = 0;
+    if (pid_ < 0 || waitpid(pid_, &status, 0) != pid_ || !WIFSTOPPED(status))
+      throw std::runtime_error("cannot hold " + path + " as a running program");
+    const int fd = open(path.c_str(), O_RDWR);
+    if (fd >= 0) {
+      close(fd);
+      throw std::runtime_error(path + " is not busy while it runs");
+    }
+  }
+  ~BusyExecutable() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+  }
+  BusyExecutable(const BusyExecutable&) = delete;
+  BusyExecutable& operator=(const BusyExecutable&) = delete;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The record's position in a program file: where its whole key tag stands.
+std::optional<std::int64_t> find_tag(const std::vector<std::uint8_t>& bytes) {
+  const auto* tag = reinterpret_cast<const std::uint8_t*>(&KEYID);
+  const auto it = std::search(bytes.begin(), bytes.end(), tag, tag + sizeof KEYID);
+  if (it == bytes.end()) return std::nullopt;
+  return it - bytes.begin();
+}
+
+// After an update: the file keeps its length and mode, holds the document at the record's
+// place, and nothing else was left in the directory.
+void check_updated(const std::string& path, std::int64_t record_pos,
+                   const std::vector<std::string>& expected_files) {
+  const std::vector<std::uint8_t> bytes = read_all(path);
+  if (static_cast<std::int64_t>(bytes.size()) != UPDATE_FILE_BYTES)
+    note("update: the program file is " + std::to_string(bytes.size()) +
+         " bytes afterwards, not 64 MiB");
+  TABREC stored;
+  if (static_cast<std::int64_t>(bytes.size()) >= record_pos + static_cast<std::int64_t>(RECORD_SIZE)) {
+    std::memcpy(&stored, bytes.data() + record_pos, sizeof stored);
+    bool same = stored.KEYIDREC == KEYID && static_cast<std::int16_t>(stored.MAXENTREC) ==
+                                                    static_cast<std::int16_t>(MAXENT);
+    for (int i = 0; i < RECORD_LINES; ++i) same = same && stored.TXTSTRREC[i] == TXTEQU[i];
+    if (!same) note("update: the record in the program file does not hold the document");
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || (st.st_mode & 0777) != 0755)
+    note("update: the program file lost its mode 0755");
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (std::find(expected_files.begin(), expected_files.end(), name) == expected_files.end())
+      note("update: " + name + " was left in the directory");
+  }
+}
+
+void bench_update() {
+  const std::string program = "vellix";
+  const std::string cp_copy = "vellix.cp";
+  fs::copy_file(VELLIX_BINARY, program, fs::copy_options::overwrite_existing);
+  fs::permissions(program, fs::perms(0755));
+  const std::optional<std::int64_t> record_pos = find_tag(read_all(program));
+  if (!record_pos) {
+    note("update: the built vellix holds no record; not measured");
+    return;
+  }
+  append_filler(program, UPDATE_FILE_BYTES, 2);
+  warm(program);
+  const std::string host_path = fs::absolute(program).string();
+  // As the stamped program starts: the record is found at the first position tried.
+  const std::int32_t stamped = static_cast<std::int32_t>(*record_pos - 1);
+
+  std::unique_ptr<BusyExecutable> busy;
+  const Side ours{[&] {
+                    fresh_console();
+                    platform::set_own_path_for_tests(host_path);
+                    CONFIGOFFSET = stamped;
+                    busy = std::make_unique<BusyExecutable>(program);
+                  },
+                  [] { UPDATECONFIG(); },
+                  [&] { busy.reset(); }};
+  const Side peer{[&] { remove_file(cp_copy); }, [&] { run_tool({"cp", program, cp_copy}, false); }};
+  measure("update of a 64 MiB program file (busy), vs cp", ours, peer);
+  busy.reset();
+  check_updated(program, *record_pos, {program, cp_copy});
+  note("update: UPDATECONFIG run in-process on a copy of the built vellix padded to 64 MiB, "
+       "while a stopped process executes that copy; CONFIGOFFSET as stamped");
+  remove_file(program);
+  remove_file(cp_copy);
+}
+
+// ---- the block scan and the file copy -----------------------------------------------------
+
+void bench_scan_and_copy() {
+  const std::string source = "menu.bin";
+  const std::string ours_copy = "menu_copy.bin";
+  const std::string cp_copy = "menu_cp.bin";
+  append_filler(source, SCAN_FILE_BYTES, 3);
+  warm(source);
+
+  // A file without a block: the scan reads to the end and the routine ends the program
+  // through its fatal box, which the scripted Enter closes.
+  const Side scan{[] { fresh_console({ENTER_KEY}); },
+                  [&] {
+                    try {
+                      ObtainConfig(source);
+                    } catch (const platform::ProgramExit& end) {
+                      if (end.exit_code == 7) return;
+                      throw;
+                    }
+                    throw std::runtime_error("ObtainConfig found a block in a file without one");
+                  },
+                  [] {
+                    if (MENUFILE.is_open()) dos::close(MENUFILE);
+                    dos::IORESULT();
+                  }};
+  const Side cat{[] {}, [&] { run_tool({"cat", source}, true); }};
+  measure("block scan, 256 MiB, no block, vs cat", scan, cat);
+
+  static_assert(COPY_FILE_BYTES == SCAN_FILE_BYTES, "the copy reuses the scan's file");
+  const Side copy{[&] {
+                    remove_file(ours_copy);
+                    fresh_console();
+                  },
+                  [&] { COPYFILE(source, ours_copy); }};
+  const Side cp{[&] { remove_file(cp_copy); }, [&] { run_tool({"cp", source, cp_copy}, false); }};
+  measure("file copy, 256 MiB, vs cp", copy, cp);
+  if (!same_contents(source, ours_copy)) note("copy: the copy differs from its source");
+  remove_file(source);
+  remove_file(ours_copy);
+  remove_file(cp_copy);
+}
+
+std::string format_ms(const std::optional<double>& ms) {
+  if (!ms) return "failed";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", *ms);
+  return text;
+}
+
+std::string format_ratio(const Row& row) {
+  if (!row.ours_ms || !row.peer_ms || *row.peer_ms <= 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", *row.ours_ms / *row.peer_ms);
+  return text;
+}
+
+void print_table() {
+  std::size_t width = std::string("figure").size();
+  for (const Row& row : rows) width = std::max(width, row.figure.size());
+  std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), "figure", "ours", "peer",
+              "ratio");
+  for (const Row& row : rows)
+    std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), row.figure.c_str(),
+                format_ms(row.ours_ms).c_str(), format_ms(row.peer_ms).c_str(),
+                format_ratio(row).c_str());
+  for (const std::string& text : notes) std::printf("note: %s\n", text.c_str());
+  std::printf("note: wall-clock medians of %d runs, page cache warm; peers run as processes\n",
+              REPEATS);
+}
+
+}  // namespace
+
+int main() {
+  TempDir dir;
+  if (chdir(dir.path().c_str()) != 0) {
+    std::perror("file_bench: chdir");
+    return 1;
+  }
+  record_start();
+  bench_record_search();
+  bench_update();
+  bench_scan_and_copy();
+  if (chdir("/") != 0) std::perror("file_bench: chdir");
+  print_table();
+  return 0;
+}
