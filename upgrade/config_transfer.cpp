@@ -71,9 +71,14 @@ void ObtainConfig(std::string_view file_name) {
 }
 
 // The old block goes in place of the fresh copy's, with this release's tag over the whole
-// tag field and its banner over the front of the banner field.
+// tag field and its banner over the front of the banner field. The fresh copy keeps the
+// distribution copy's date and time, which the copy gave it: the stamp is put back after
+// the write, as the write would otherwise make it the time of the upgrade.
 void ModifyConfig(std::string_view file_name) {
   find_block(file_name, CHECKBUF, MODIFY_CORRUPTED);
+  std::uint32_t stamp = 0;
+  dos::get_ftime(MENUFILE, stamp);
+  const bool stamp_read = dos::DOSERROR == 0;
   dos::seek(MENUFILE, CONFIGPOS);
   dos::io_check(SITE_MODIFY_SEEK);
   CONFIGBUF.MENUTAG.assign(upgrade::NEWTAG);
@@ -81,6 +86,7 @@ void ModifyConfig(std::string_view file_name) {
   std::size_t written = 0;
   dos::block_write(MENUFILE, &CONFIGBUF, upgrade::CONFIG_BLOCK_BYTES, written);
   dos::io_check(SITE_MODIFY_WRITE);
+  if (stamp_read) dos::set_ftime(MENUFILE, stamp);
   if (written < upgrade::CONFIG_BLOCK_BYTES) FATALERROR(MODIFY_WRITE_ERROR);
   dos::close(MENUFILE);
   dos::io_check(SITE_MODIFY_CLOSE);
