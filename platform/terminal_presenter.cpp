@@ -152,6 +152,7 @@ class TerminalPresenter : public Presenter {
   std::uint64_t shown_generation_ = 0;
 };
 
+// Takes the terminal: raw keys without echo, the alternate screen, the colours it has.
 TerminalPresenter::TerminalPresenter() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
@@ -211,6 +212,7 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
   draw();
 }
 
+// Draws the kept copy of the screen memory, or the notice when the terminal is too small.
 void TerminalPresenter::draw() {
   if (LINES < SCREEN_ROWS || COLS < SCREEN_COLS)
     draw_small_notice();
@@ -230,6 +232,7 @@ void TerminalPresenter::draw_small_notice() {
   doupdate();
 }
 
+// All 2000 cells into the curses screen; ncurses sends only what changed.
 void TerminalPresenter::draw_cells() {
   for (int row = 1; row <= SCREEN_ROWS; ++row) {
     // Blanks on black from here to the row's end are drawn as the terminal's own blanks,
@@ -262,6 +265,7 @@ void TerminalPresenter::draw_cells() {
   doupdate();
 }
 
+// One cell: its glyph (or ASCII look-alike) in the look of its attribute.
 void TerminalPresenter::set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr,
                                  bool trailing_blank) {
   attr_t look = A_NORMAL;
@@ -400,6 +404,7 @@ void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& key
   drain_keys(keys);
 }
 
+// The terminal has no speaker: a tone rings its bell.
 void TerminalPresenter::bell() {
   if (!down_) beep();
 }
@@ -431,10 +436,12 @@ void TerminalPresenter::shutdown() {
 
 }  // namespace
 
+// The presenter that the real programs run on.
 std::unique_ptr<Presenter> make_terminal_presenter() {
   return std::make_unique<TerminalPresenter>();
 }
 
+// Keeps the terminal modes from before the program and arms the crash signals with them.
 void install_crash_handlers() {
   save_terminal_modes();
   struct sigaction action {};
