@@ -1,0 +1,202 @@
+// What vellix shows on an 80x25 terminal, as the end-to-end tests expect it: the document
+// read from a copy of the program file, the fixed texts of row 25, whole expected screens
+// (glyphs and attributes by a legend) and the comparison of a captured pane with them.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/tmux_harness.h"
+
+namespace vellix_screens {
+
+// The three status texts and the command bar of a program file named vellix.
+inline constexpr std::string_view top_of_file =
+    " Top Of File:       End,       PgDn,          DnArrow,     F1:Switch, Esc:Exit ";
+inline constexpr std::string_view mid_of_file =
+    " Mid Of File: Home, End, PgUp, PgDn, UpArrow, DnArrow,     F1:Switch, Esc:Exit ";
+inline constexpr std::string_view end_of_file =
+    " End Of File: Home,      PgUp,       UpArrow,              F1:Switch, Esc:Exit ";
+inline constexpr std::string_view command_bar =
+    " vellix.TXT: F6:Dump Text, F9:Load Text (79 X 276),        F1:Switch, Esc:Exit ";
+static_assert(top_of_file.size() == 79 && mid_of_file.size() == 79 &&
+              end_of_file.size() == 79 && command_bar.size() == 79);
+
+// The document as a program file holds it: line 0 the title, lines 1 to maxent the body.
+struct Document {
+  std::vector<std::string> lines;  // code page 437 bytes, all 277 slots
+  int maxent = 0;
+};
+
+// The key tag that starts the record: its length byte 30 and the text, « and » as cp437.
+inline std::string record_tag() {
+  return std::string("\x1E") + "Vellix \xAE\xAF V1.20 \xAE\xAF 11 Nov 1988";
+}
+
+// Reads the record out of a program file: the first place the tag stands with a whole
+// record behind it. Nothing (an empty document) when there is none.
+inline Document read_document(const std::string& program_file) {
+  constexpr std::size_t record_size = 22225, lines_at = 31, slot = 80, maxent_at = 22223;
+  std::ifstream in(program_file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string tag = record_tag();
+  Document doc;
+  for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1)) {
+    if (bytes.size() - at < record_size) break;
+    for (std::size_t i = 0; i < 277; ++i) {
+      std::size_t from = at + lines_at + i * slot;
+      std::size_t length = static_cast<unsigned char>(bytes[from]);
+      if (length > 79) length = 79;
+      doc.lines.push_back(bytes.substr(from + 1, length));
+    }
+    doc.maxent = static_cast<std::int16_t>(
+        static_cast<unsigned char>(bytes[at + maxent_at]) |
+        (static_cast<unsigned char>(bytes[at + maxent_at + 1]) << 8));
+    break;
+  }
+  return doc;
+}
+
+// The glyph the terminal shows for a screen byte; only the bytes these screens use.
+inline std::string glyph_of(unsigned char byte) {
+  switch (byte) {
+    case 0xDB: return "\u2588";  // the cursor block
+    case 0xAE: return "\u00AB";
+    case 0xAF: return "\u00BB";
+    case 0xCD: return "\u2550";
+    default: break;
+  }
+  if (byte >= 0x20 && byte < 0x7F) return std::string(1, static_cast<char>(byte));
+  return "\uFFFD";  // a byte these tests do not expect in a document
+}
+
+// A legend names PC attributes by letters: 'S' status, 'b' body text and so on.
+using Legend = std::map<int, char>;
+inline const Legend colour_legend = {{0x1B, 'S'}, {0x0F, 'b'}, {0x07, '.'}, {0x70, 'c'}};
+inline const Legend mono_legend = {{0x70, 'R'}, {0x0F, 'b'}, {0x07, '.'}};
+
+// An expected screen: per row 80 cells of bytes (cp437) and 80 legend letters.
+struct Expected {
+  std::vector<std::string> bytes;
+  std::vector<std::string> letters;
+};
+
+// Which letters the bars and the cursor block take in a legend.
+struct Look {
+  char bar;
+  char block;
+};
+inline constexpr Look colour_look = {'S', 'c'};
+inline constexpr Look mono_look = {'R', 'R'};
+
+// The page that starts at line top, below the title and above row25 (79 characters): the
+// title and row 25 in the bar attribute over columns 1 to 79, the block in column 80 of
+// row 25, the body's characters in 0x0F and the cells behind them in 0x07.
+inline Expected page(const Document& doc, int top, std::string_view row25,
+                     Look look = colour_look) {
+  Expected e;
+  std::string title = doc.lines.empty() ? "" : doc.lines[0].substr(0, 79);
+  e.bytes.push_back(title + std::string(80 - title.size(), ' '));
+  e.letters.push_back(std::string(79, look.bar) + ".");
+  for (int index = top; index < top + 23; ++index) {
+    std::string line =
+        index <= doc.maxent && index < static_cast<int>(doc.lines.size()) ? doc.lines[index] : "";
+    e.bytes.push_back(line + std::string(80 - line.size(), ' '));
+    e.letters.push_back(std::string(line.size(), 'b') + std::string(80 - line.size(), '.'));
+  }
+  e.bytes.push_back(std::string(row25) + "\xDB");
+  e.letters.push_back(std::string(79, look.bar) + std::string(1, look.block));
+  return e;
+}
+
+// A plain screen of the user's: these rows of text at the top, all in the default colours.
+inline Expected plain_screen(const std::vector<std::string>& rows) {
+  Expected e;
+  for (int r = 0; r < 25; ++r) {
+    std::string text = r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : "";
+    e.bytes.push_back(text + std::string(80 - text.size(), ' '));
+    e.letters.push_back(std::string(80, '.'));
+  }
+  return e;
+}
+
+// The attribute a cell shows: its colours as the PC byte, and reverse video of the default
+// colours as black on light grey (the monochrome bars).
+inline std::optional<int> shown_attribute(const tmux_harness::Cell& cell) {
+  const tmux_harness::Style& st = cell.style;
+  if (st.reverse && st.fg == -1 && st.bg == -1 && !st.underline)
+    return 0x70 | (st.bold ? 0x08 : 0) | (st.blink ? 0x80 : 0);
+  return tmux_harness::pc_attribute(st);
+}
+
+// Whether a cell shows this attribute: a blank shows only its background, so only that is
+// compared there.
+inline bool shows(const tmux_harness::Cell& cell, int attr) {
+  std::optional<int> seen = shown_attribute(cell);
+  if (!seen) return false;
+  if (cell.glyph == " ") return (*seen & 0x70) == (attr & 0x70);
+  return *seen == attr;
+}
+
+// The captured pane as an Expected-like pair of texts, for comparing whole: glyphs row by
+// row, and per cell the expected letter where the cell shows it, else the letter of what it
+// shows ('?' for an attribute outside the legend, '!' for a look no PC attribute has).
+struct Seen {
+  std::string text;
+  std::string letters;
+};
+
+inline std::string expected_text(const Expected& e) {
+  std::string out;
+  for (const std::string& row : e.bytes) {
+    for (char c : row) out += glyph_of(static_cast<unsigned char>(c));
+    out += "\n";
+  }
+  return out;
+}
+
+inline std::string expected_letters(const Expected& e) {
+  std::string out;
+  for (const std::string& row : e.letters) out += row + "\n";
+  return out;
+}
+
+inline Seen see(const tmux_harness::Screen& screen, const Expected& e, const Legend& legend) {
+  std::map<char, int> attr_of;
+  for (const auto& [attr, letter] : legend) attr_of.emplace(letter, attr);
+  Seen seen;
+  seen.text = screen.text();
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int col = 1; col <= screen.cols(); ++col) {
+      const tmux_harness::Cell& cell = screen.cell(col, row);
+      char want = row <= static_cast<int>(e.letters.size()) &&
+                          col <= static_cast<int>(e.letters[static_cast<std::size_t>(row - 1)].size())
+                      ? e.letters[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)]
+                      : '?';
+      auto it = attr_of.find(want);
+      if (it != attr_of.end() && shows(cell, it->second)) {
+        seen.letters += want;
+        continue;
+      }
+      std::optional<int> attr = shown_attribute(cell);
+      auto named = attr ? legend.find(*attr) : legend.end();
+      seen.letters += !attr ? '!' : named == legend.end() ? '?' : named->second;
+    }
+    seen.letters += "\n";
+  }
+  return seen;
+}
+
+inline bool matches(const tmux_harness::Screen& screen, const Expected& e, const Legend& legend) {
+  Seen seen = see(screen, e, legend);
+  return seen.text == expected_text(e) && seen.letters == expected_letters(e);
+}
+
+}  // namespace vellix_screens
