@@ -1,0 +1,106 @@
+// DOS text files: where a line ends on reading (CR, CR LF, Ctrl-Z, the cut at the maximum),
+// lines across the buffer's edge, CR LF on writing, and the direction a file is open in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "support/dos_temp_dir.h"
+
+namespace {
+
+using dos_test::read_file;
+using dos_test::write_file;
+
+class DosTextTest : public dos_test::TempDirTest {};
+
+// Reads the file's lines as an import does: up to max_chars each, until the end.
+std::vector<std::string> lines_of(const std::string& name, std::size_t max_chars) {
+  dos::TextFile f;
+  dos::assign(f, name);
+  dos::reset(f);
+  EXPECT_EQ(dos::IORESULT(), 0);
+  std::vector<std::string> lines;
+  while (!dos::eof(f) && lines.size() < 1000) {
+    std::string line;
+    dos::read_line(f, max_chars, line);
+    lines.push_back(line);
+  }
+  dos::close(f);
+  EXPECT_EQ(dos::IORESULT(), 0);
+  return lines;
+}
+
+TEST_F(DosTextTest, LinesEndAtCrAndTheTextAtCtrlZ) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    std::string bytes;
+    std::size_t max_chars;
+    Lines lines;
+  } const cases[] = {
+      {"", 79, {}},
+      {"A\r\nB\r\n", 79, {"A", "B"}},
+      {"A\r\nB", 79, {"A", "B"}},  // the last line needs no end
+      {"A\rB\r", 79, {"A", "B"}},
+      {"A\nB\r\nC", 79, {"A\nB", "C"}},  // a lone LF is a character
+      {"A\r\n\nB", 79, {"A", "\nB"}},   // only one LF belongs to the line end
+      {"A\r\r\nB", 79, {"A", "", "B"}},
+      {"A\r\n\r\n", 79, {"A", ""}},
+      {"A\x1A\r\nB\r\n", 79, {"A"}},
+      {"\x1A" "B", 79, {}},
+      {"ABCDEFG\r\nXY", 3, {"ABC", "XY"}},  // the rest of a long line is skipped
+      {"ABCDE\x1A" "FG\r\nXY", 3, {"ABC"}},   // ... but not past a Ctrl-Z
+      {"ABC\r\nD", 3, {"ABC", "D"}},
+  };
+  for (const Case& c : cases) {
+    write_file("IN.TXT", c.bytes);
+    EXPECT_EQ(lines_of("IN.TXT", c.max_chars), c.lines) << testing::PrintToString(c.bytes);
+  }
+}
+
+// Long lines are read and skipped in pieces, and a CR LF split between two pieces is
+// still one line end.
+TEST_F(DosTextTest, LinesLongerThanTheBuffer) {
+  for (const std::size_t first_len : {std::size_t{65535}, std::size_t{65536}, std::size_t{300000}}) {
+    write_file("BIG.TXT", std::string(first_len, 'x') + "\r\nNEXT\r\n");
+    const std::vector<std::string> lines = lines_of("BIG.TXT", 79);
+    ASSERT_EQ(lines.size(), 2u) << first_len;
+    EXPECT_EQ(lines[0], std::string(79, 'x'));
+    EXPECT_EQ(lines[1], "NEXT") << first_len;
+  }
+}
+
+TEST_F(DosTextTest, WritesCrLfAndRefusesTheOtherDirection) {
+  dos::TextFile out;
+  dos::assign(out, "OUT.TXT");
+  dos::rewrite(out);
+  dos::write_line(out, "Title");
+  dos::write_line(out, "");
+  dos::write_line(out, std::string("\xAF\xCD", 2));
+  std::string line;
+  dos::read_line(out, 79, line);
+  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN_FOR_INPUT);
+  EXPECT_TRUE(dos::eof(out));
+  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN_FOR_INPUT);
+  dos::close(out);
+  ASSERT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(read_file("OUT.TXT"), "Title\r\n\r\n\xAF\xCD\r\n");
+
+  dos::TextFile in;
+  dos::assign(in, "out.txt");
+  dos::reset(in);
+  dos::write_line(in, "x");
+  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN_FOR_OUTPUT);
+  dos::close(in);
+  dos::close(in);
+  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN);
+
+  dos::TextFile missing;
+  dos::assign(missing, "NONE.TXT");
+  dos::reset(missing);
+  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists("NONE.TXT"));
+}
+
+}  // namespace
