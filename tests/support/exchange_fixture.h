@@ -1,0 +1,136 @@
+// In-process runs of the viewer's export, import and self-update on the headless console,
+// in a fresh working directory: the document record and the viewer's globals are saved
+// before and given back after each test, and a program end comes back as its exit code.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/break_signal.h"
+#include "platform/console.h"
+#include "platform/headless_presenter.h"
+#include "platform/program.h"
+#include "viewer/record.h"
+#include "viewer/viewer.h"
+
+namespace exchange_test {
+
+using Bytes = std::vector<std::uint8_t>;
+using Keys = std::vector<std::uint8_t>;
+
+inline Bytes read_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline std::string read_text(const std::filesystem::path& p) {
+  Bytes b = read_bytes(p);
+  return std::string(b.begin(), b.end());
+}
+inline void write_bytes(const std::filesystem::path& p, const std::string& data) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+}
+inline void write_bytes(const std::filesystem::path& p, const Bytes& data) {
+  write_bytes(p, std::string(data.begin(), data.end()));
+}
+
+// The text of a screen row.
+inline std::string screen_row(int row) {
+  const platform::ScreenMemory& s = platform::console_screen();
+  std::string text;
+  for (int col = 1; col <= platform::SCREEN_COLS; ++col) text += static_cast<char>(s.char_at(col, row));
+  return text;
+}
+
+class ExchangeFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memcpy(&saved_record_, &DOCREC, sizeof DOCREC);
+    saved_kbkey_ = KBKEY;
+    saved_updated_ = UPDATED;
+    saved_tmppath_ = TMPPATH;
+    saved_tmpname_ = TMPNAME;
+    char templ[] = "/tmp/vellix-exchange-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    platform::set_halt_throws(true);
+    platform::set_own_path_for_tests((dir_ / "vellix").string());
+    start_console({});
+    record_start();
+    TMPNAME = "vellix";
+    TMPPATH = "vellix.TXT";
+    UPDATED = false;
+    KBKEY = HOME;
+  }
+  void TearDown() override {
+    std::memcpy(&DOCREC, &saved_record_, sizeof DOCREC);
+    KBKEY = saved_kbkey_;
+    UPDATED = saved_updated_;
+    TMPPATH = saved_tmppath_;
+    TMPNAME = saved_tmpname_;
+    std::filesystem::current_path(old_cwd_);
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
+    for (auto& entry : std::filesystem::directory_iterator(dir_, ec))
+      std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ec);
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  // A fresh headless console whose script holds keys.
+  void start_console(const Keys& keys) {
+    auto presenter = std::make_unique<platform::HeadlessPresenter>(keys);
+    presenter_ = presenter.get();
+    platform::reset_break_for_tests();
+    platform::console_start(std::move(presenter));
+  }
+
+  // Runs op; answers the exit code when it ended the program, nothing when it returned.
+  static std::optional<int> run(const std::function<void()>& op) {
+    try {
+      op();
+    } catch (const platform::ProgramExit& end) {
+      return end.exit_code;
+    }
+    return std::nullopt;
+  }
+
+  // A document of "Line NNN" lines, title "Title", with the given MAXENT.
+  static void numbered_document(int maxent) {
+    TXTEQU[0].assign("Title");
+    for (int i = 1; i < RECORD_LINES; ++i) TXTEQU[i].assign("Line " + std::to_string(i));
+    MAXENT = static_cast<std::int16_t>(maxent);
+  }
+
+  std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+
+  std::filesystem::path dir_;
+  platform::HeadlessPresenter* presenter_ = nullptr;
+
+ private:
+  std::filesystem::path old_cwd_;
+  TABREC saved_record_;
+  std::uint8_t saved_kbkey_ = 0;
+  bool saved_updated_ = false;
+  std::string saved_tmppath_, saved_tmpname_;
+};
+
+// Makes a file read-only in DOS's sense: no write permission bit at all.
+inline void make_read_only(const std::filesystem::path& p) {
+  ::chmod(p.c_str(), 0444);
+}
+
+}  // namespace exchange_test

@@ -1,0 +1,160 @@
+// The rewrite of the document record in a program file: where the search starts, which bytes
+// of the record come from memory and which stay as the file had them, and the ends with
+// their messages and exit codes that leave the file as it was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "support/exchange_fixture.h"
+#include "viewer/selfupdate.h"
+
+namespace {
+
+using namespace exchange_test;
+
+constexpr std::size_t RECORD_AT = 9248;
+const std::string CORRUPTED = "File corrupted: Re-load from distribution disk!";
+
+// The whole screen as one string, rows joined, so that a line that wrapped reads whole.
+std::string screen_text() {
+  std::string all;
+  for (int row = 1; row <= platform::SCREEN_ROWS; ++row) all += screen_row(row);
+  return all;
+}
+
+class SelfUpdate : public ExchangeFixture {
+ protected:
+  // A program file: filler, a pair of bytes that looks like the tag's start before the
+  // record, the record as the file holds it (every slot full of 'F' behind its length, its
+  // own attribute tables), and a tail with a copy of the tag with less than a record behind.
+  void SetUp() override {
+    ExchangeFixture::SetUp();
+    file_.assign(RECORD_AT, 0x00);
+    file_[8000] = TAGLEN[0];
+    file_[8001] = TAGLEN[1];
+    TABREC rec;
+    std::memset(&rec, 'F', sizeof rec);
+    rec.KEYIDREC = KEYID;
+    for (int i = 0; i < RECORD_LINES; ++i) rec.TXTSTRREC[i].len = 3;
+    for (int i = 0; i < 7; ++i) {
+      rec.EGAATTR[i] = static_cast<std::uint16_t>(0x100 + i);
+      rec.MONATTR[i] = static_cast<std::uint16_t>(0x200 + i);
+    }
+    rec.OFFCNFG = 1234;
+    rec.MAXENTREC = 138;
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&rec);
+    file_.insert(file_.end(), raw, raw + RECORD_SIZE);
+    file_.push_back(KEYID.len);
+    file_.insert(file_.end(), KEYID.chars, KEYID.chars + 30);
+    file_.resize(file_.size() + 4000, 0x11);
+    write_bytes(program(), file_);
+    platform::set_own_path_for_tests(program().string());
+
+    // The document in memory: its own bytes behind each length, other attribute tables.
+    std::memset(&TXTEQU, 'M', sizeof TXTEQU);
+    numbered_document(23);
+    TXTEQU[200].assign("after the document");
+    for (int i = 0; i < 7; ++i) COLORS[i] = 0x0F;
+  }
+
+  std::filesystem::path program() const { return path("vellix"); }
+  const TABREC& stored() {
+    after_ = read_bytes(program());
+    return *reinterpret_cast<const TABREC*>(after_.data() + RECORD_AT);
+  }
+
+  Bytes file_;
+  Bytes after_;
+};
+
+// The search from the stored position and from 7441, and what the written record holds.
+TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
+  for (std::int32_t offset : {static_cast<std::int32_t>(RECORD_AT - 1), 0}) {
+    write_bytes(program(), file_);
+    CONFIGOFFSET = offset;
+    ASSERT_EQ(run(UPDATECONFIG), std::nullopt) << offset;
+    const TABREC& rec = stored();
+    ASSERT_EQ(after_.size(), file_.size());
+    EXPECT_TRUE(std::equal(file_.begin(), file_.begin() + RECORD_AT, after_.begin()));
+    EXPECT_TRUE(std::equal(file_.begin() + RECORD_AT + RECORD_SIZE, file_.end(),
+                           after_.begin() + RECORD_AT + RECORD_SIZE));
+    EXPECT_EQ(static_cast<std::int32_t>(rec.OFFCNFG), static_cast<std::int32_t>(RECORD_AT - 1));
+    EXPECT_EQ(static_cast<int>(rec.MAXENTREC), 23);
+    EXPECT_TRUE(rec.KEYIDREC == KEYID);
+    // Lines: length and counted characters from memory, the slot's rest from the file; the
+    // lines after MAXENT go in as they lie in memory.
+    for (int i = 0; i < RECORD_LINES; ++i) {
+      const LineString& line = rec.TXTSTRREC[i];
+      ASSERT_TRUE(line == TXTEQU[i]) << i;
+      for (int k = line.length(); k < LINE_MAX_CHARS; ++k)
+        ASSERT_EQ(line.chars[k], 'F') << "line " << i << ", byte " << k;
+    }
+    EXPECT_EQ(rec.TXTSTRREC[200].str(), "after the document");
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(static_cast<int>(rec.EGAATTR[i]), 0x100 + i);
+      EXPECT_EQ(static_cast<int>(rec.MONATTR[i]), 0x200 + i);
+    }
+  }
+}
+
+// The status row while the update runs: the centred message, 22 blanks in front.
+TEST_F(SelfUpdate, ShowsTheCentredStatusMessage) {
+  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
+  ASSERT_EQ(run(UPDATECONFIG), std::nullopt);
+  EXPECT_EQ(screen_row(25).substr(0, 79),
+            std::string(22, ' ') + "\xAF\xAF\xCD\xCD\xAF Updating Configuration \xAE\xCD\xCD\xAE\xAE" +
+                std::string(23, ' '));
+}
+
+// No record before the end of the file: the line on the console, exit code 7, the file as
+// it was.
+TEST_F(SelfUpdate, NoRecordFoundEndsWithFileCorrupted) {
+  struct Case {
+    const char* name;
+    std::int32_t offset;
+  };
+  for (const Case& c : {Case{"past the record, meeting the tag copy", RECORD_AT + 10},
+                        Case{"at the end of the file", static_cast<std::int32_t>(file_.size()) - 1},
+                        Case{"beyond the end of the file", 1'000'000},
+                        Case{"the largest position", 0x7FFF'FFFF}}) {
+    start_console({});
+    write_bytes(program(), file_);
+    CONFIGOFFSET = c.offset;
+    EXPECT_EQ(run(UPDATECONFIG), 7) << c.name;
+    EXPECT_NE(screen_text().find(CORRUPTED), std::string::npos) << c.name;
+    EXPECT_TRUE(read_bytes(program()) == file_) << c.name;
+  }
+}
+
+// The program file cannot be opened for writing: the run-time error stop with access
+// denied, nothing written.
+TEST_F(SelfUpdate, ReadOnlyProgramFileStopsWithAccessDenied) {
+  make_read_only(program());
+  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
+  EXPECT_EQ(run(UPDATECONFIG), 5);
+  EXPECT_TRUE(read_bytes(program()) == file_);
+  EXPECT_NE(screen_text().find("Runtime error 005 at "), std::string::npos);
+}
+
+// Without a known program file the update opens nothing and ends with 7.
+TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
+  platform::set_own_path_for_tests("");
+  EXPECT_EQ(run(UPDATECONFIG), 7);
+  EXPECT_TRUE(read_bytes(program()) == file_);
+}
+
+// A damaged length byte in memory copies at most a slot's characters: the next line's slot
+// is not overrun.
+TEST_F(SelfUpdate, DamagedLengthDoesNotOverrunTheNextSlot) {
+  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
+  TXTEQU[5].len = 200;
+  ASSERT_EQ(run(UPDATECONFIG), std::nullopt);
+  const TABREC& rec = stored();
+  EXPECT_EQ(rec.TXTSTRREC[5].len, 200);
+  EXPECT_EQ(rec.TXTSTRREC[6].str(), "Line 6");
+}
+
+}  // namespace
