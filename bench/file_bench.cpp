@@ -409,6 +409,14 @@ void bench_update() {
                   [&] { busy.reset(); }};
   const Side peer{[&] { remove_file(cp_copy); }, [&] { run_tool({"cp", program, cp_copy}, false); }};
   measure("update of a 64 MiB program file (busy), vs cp", ours, peer);
+  // The update flushes its copy and the directory before it returns, which cp never does;
+  // this row shows what that flush costs on the same disk.
+  const Side peer_flushed{[&] { remove_file(cp_copy); },
+                          [&] {
+                            run_tool({"cp", program, cp_copy}, false);
+                            run_tool({"sync", cp_copy, "."}, false);
+                          }};
+  measure("update of a 64 MiB program file (busy), vs cp + sync", ours, peer_flushed);
   busy.reset();
   check_updated(program, *record_pos, {program, cp_copy});
   note("update: UPDATECONFIG run in-process on a copy of the built vellix padded to 64 MiB, "
@@ -489,16 +497,23 @@ void print_table() {
 
 }  // namespace
 
-int main() {
+// With arguments, only the named groups run (search, update, upgrade), for profiling one.
+int main(int argc, char** argv) {
+  const auto wanted = [argc, argv](const char* group) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+      if (std::strcmp(argv[i], group) == 0) return true;
+    return false;
+  };
   TempDir dir;
   if (chdir(dir.path().c_str()) != 0) {
     std::perror("file_bench: chdir");
     return 1;
   }
   record_start();
-  bench_record_search();
-  bench_update();
-  bench_scan_and_copy();
+  if (wanted("search")) bench_record_search();
+  if (wanted("update")) bench_update();
+  if (wanted("upgrade")) bench_scan_and_copy();
   if (chdir("/") != 0) std::perror("file_bench: chdir");
   print_table();
   return 0;
