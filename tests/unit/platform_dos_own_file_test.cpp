@@ -1,0 +1,206 @@
+// A running program file opened for reading and writing: reads come from the program file,
+// the first write goes to a private copy beside it, and only the explicit close puts the
+// copy in place; every other end leaves the program file as it was and no copy behind.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/fileof.h"
+#include "platform/dos_files.h"
+#include "platform/program.h"
+#include "support/dos_temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using dos_test::read_file;
+namespace fs = std::filesystem;
+
+class DosOwnFileTest : public dos_test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    program_ = (dir() / "prog").string();
+    fs::copy_file("/usr/bin/sleep", program_);
+    fs::permissions(program_, static_cast<fs::perms>(0750));
+    original_ = read_file(program_);
+  }
+
+  void TearDown() override {
+    stop_program();
+    platform::set_halt_throws(false);
+    TempDirTest::TearDown();
+  }
+
+  // Runs the program file, so that Linux refuses to open it for writing.
+  void start_program() {
+    char arg0[] = "prog";
+    char arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, program_.c_str(), nullptr, nullptr, argv, environ), 0);
+    for (int i = 0; i < 200; ++i) {
+      const int fd = ::open(program_.c_str(), O_RDWR);
+      if (fd < 0 && errno == ETXTBSY) return;
+      if (fd >= 0) ::close(fd);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "the program file never became busy";
+  }
+
+  void stop_program() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+  // The names in the directory besides the program file: the copies left behind.
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      if (entry.path().filename() != "prog") names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  struct stat stat_of() const {
+    struct stat st {};
+    EXPECT_EQ(stat(program_.c_str(), &st), 0);
+    return st;
+  }
+
+  void open_program(dos::UntypedFile& f) {
+    dos::assign_host_path(f, program_);
+    dos::reset(f, 1);
+    ASSERT_EQ(dos::IORESULT(), 0);
+  }
+
+  static void write_at(dos::UntypedFile& f, std::int32_t pos, const std::string& bytes,
+                       std::size_t& moved) {
+    dos::seek(f, pos);
+    dos::block_write(f, bytes.data(), bytes.size(), moved);
+  }
+
+  std::string program_;
+  std::string original_;
+  pid_t pid_ = 0;
+};
+
+TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
+  start_program();
+  const struct stat before = stat_of();
+  dos::UntypedFile f;
+  open_program(f);
+  const std::vector<std::string> copies = leftovers();  // made at the open, to prove it can be
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].rfind(".prog.update-", 0), 0u) << copies[0];
+
+  std::string head(4, '\0');
+  std::size_t moved = 0;
+  dos::block_read(f, head.data(), 4, moved);
+  EXPECT_EQ(head, original_.substr(0, 4));
+
+  write_at(f, 1000, "NEWDOC", moved);
+  EXPECT_EQ(moved, 6u);
+  std::string back(6, '\0');
+  dos::seek(f, 1000);
+  dos::block_read(f, back.data(), 6, moved);
+  EXPECT_EQ(back, "NEWDOC");  // reads follow the copy now
+  EXPECT_EQ(read_file(program_), original_);  // the program file is untouched until the close
+
+  dos::close(f);
+  ASSERT_EQ(dos::IORESULT(), 0);
+  std::string expected = original_;
+  expected.replace(1000, 6, "NEWDOC");
+  EXPECT_EQ(read_file(program_), expected);
+  const struct stat after = stat_of();
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {
+  start_program();
+  const struct stat before = stat_of();
+  dos::UntypedFile f;
+  open_program(f);
+  dos::close(f);
+  EXPECT_EQ(dos::IORESULT(), 0);
+  const struct stat after = stat_of();
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(read_file(program_), original_);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// An end with an exit code (a short write, a run-time error, a break) installs nothing.
+TEST_F(DosOwnFileTest, EndWithoutCloseDeletesTheCopy) {
+  start_program();
+  const struct stat before = stat_of();
+  platform::set_halt_throws(true);
+  dos::UntypedFile f;
+  open_program(f);
+  std::size_t moved = 0;
+  write_at(f, 10, "PARTIAL", moved);
+  EXPECT_THROW(platform::HALT(7), platform::ProgramExit);
+  EXPECT_TRUE(leftovers().empty());
+  EXPECT_EQ(read_file(program_), original_);
+  EXPECT_EQ(stat_of().st_ino, before.st_ino);
+}
+
+// A disk that fills while the program's bytes are copied makes the first write short,
+// and the incomplete copy is never installed, not even by a close.
+TEST_F(DosOwnFileTest, DiskFullWhileCopyingIsAShortWrite) {
+  start_program();
+  dos::UntypedFile f;
+  open_program(f);
+  dos::set_disk_space_for_tests(static_cast<std::int64_t>(original_.size() / 2));
+  std::size_t moved = 99;
+  write_at(f, 10, "DATA", moved);
+  EXPECT_EQ(moved, 0u);
+  EXPECT_EQ(dos::peek_io_result(), 0);
+  dos::close(f);
+  EXPECT_EQ(dos::IORESULT(), dos::DISK_WRITE_ERROR);
+  EXPECT_EQ(read_file(program_), original_);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(DosOwnFileTest, OpenFailsWhereNoCopyCanBeMade) {
+  start_program();
+  fs::permissions(program_, static_cast<fs::perms>(0555));
+  dos::UntypedFile f;
+  dos::assign_host_path(f, program_);
+  dos::reset(f, 1);
+  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_FALSE(FILEOF(program_));
+  EXPECT_TRUE(leftovers().empty());
+
+  fs::permissions(program_, static_cast<fs::perms>(0755));
+  fs::permissions(dir(), static_cast<fs::perms>(0555));
+  if (access(dir().c_str(), W_OK) == 0) GTEST_SKIP() << "root writes into any directory";
+  dos::reset(f, 1);
+  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_FALSE(FILEOF(program_));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(DosOwnFileTest, FileofMakesNoCopy) {
+  start_program();
+  EXPECT_TRUE(FILEOF(program_));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+}  // namespace
