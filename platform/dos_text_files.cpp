@@ -150,8 +150,15 @@ void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
   for (;;) {
     const int c = peek_byte(*file);
     if (c == NO_MORE || c == CTRL_Z) return;
-    ++file->buffer_pos;
-    if (c == CR) break;
+    if (c == CR) {
+      ++file->buffer_pos;
+      break;
+    }
+    // The rest of the buffered piece up to its next CR or Ctrl-Z goes at once.
+    const char* bytes = file->buffer.data();
+    std::size_t pos = file->buffer_pos + 1;
+    while (pos < file->buffer_len && bytes[pos] != CR && bytes[pos] != CTRL_Z) ++pos;
+    file->buffer_pos = pos;
   }
   if (peek_byte(*file) == LF) ++file->buffer_pos;
 }
