@@ -493,6 +493,8 @@ void print_table() {
   for (const std::string& text : notes) std::printf("note: %s\n", text.c_str());
   std::printf("note: wall-clock medians of %d runs, page cache warm; peers run as processes\n",
               REPEATS);
+  std::printf("note: files of pseudo-random bytes: a tag's first two bytes about once per "
+              "64 KiB, each such place read as a whole candidate\n");
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ int main() {
       continue;
     }
     std::fprintf(stderr, "running %s ...\n", name);
+    std::fflush(stderr);
     if (!run_one(program, rows, notes)) {
       notes.push_back(std::string(name) + ": failed");
       all_ran = false;
