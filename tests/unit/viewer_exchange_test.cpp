@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "support/exchange_fixture.h"
 #include "viewer/exchange.h"
 
@@ -98,6 +99,18 @@ TEST_F(Export, ReadOnlyBackupStopsTheProgram) {
   EXPECT_EQ(run(DUMPTEXT), 5);
   EXPECT_EQ(read_text(path("vellix.TXT")), "export\r\n");
   EXPECT_EQ(read_text(path("vellix.BAK")), "backup\r\n");
+}
+
+// A disk that fills during the export stops the program; the previous export is safe in
+// the backup.
+TEST_F(Export, FullDiskStopsTheExport) {
+  write_bytes(path("vellix.TXT"), std::string("previous export\r\n"));
+  numbered_document(138);
+  dos::set_disk_space_for_tests(100);
+  std::optional<int> code = run(DUMPTEXT);
+  dos::set_disk_space_for_tests(-1);
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n");
 }
 
 // The line rules of the import: the file, the lines it gives and the MAXENT that follows.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos_files.h"
 #include "support/exchange_fixture.h"
 #include "viewer/selfupdate.h"
 
@@ -58,6 +59,11 @@ class SelfUpdate : public ExchangeFixture {
     numbered_document(23);
     TXTEQU[200].assign("after the document");
     for (int i = 0; i < 7; ++i) COLORS[i] = 0x0F;
+  }
+
+  void TearDown() override {
+    dos::set_disk_space_for_tests(-1);
+    ExchangeFixture::TearDown();
   }
 
   std::filesystem::path program() const { return path("vellix"); }
@@ -144,6 +150,18 @@ TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
   platform::set_own_path_for_tests("");
   EXPECT_EQ(run(UPDATECONFIG), 7);
   EXPECT_TRUE(read_bytes(program()) == file_);
+}
+
+// A write that moves fewer bytes than the record (a full disk): the message waits for a
+// key, then the run ends with 7.
+TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
+  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
+  start_console({ENTK});
+  dos::set_disk_space_for_tests(100);
+  EXPECT_EQ(run(UPDATECONFIG), 7);
+  EXPECT_EQ(screen_row(25).substr(0, 52),
+            "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE");
+  EXPECT_EQ(presenter_->frames().size(), 1u);  // it waited for the key
 }
 
 // A damaged length byte in memory copies at most a slot's characters: the next line's slot
