@@ -29,12 +29,12 @@ void put_short_string(Bytes& block, std::size_t offset, std::size_t max_chars,
 
 }  // namespace
 
-Bytes make_block(const BlockSpec& spec) {
+Bytes make_block(const BlockSpec& shape) {
   Bytes block(BLOCK_BYTES);
-  Lcg gen{0x9E3779B9u * (spec.seed + 1u)};
+  Lcg gen{0x9E3779B9u * (shape.seed + 1u)};
   for (auto& b : block) b = gen.next();
-  put_short_string(block, TAG_OFFSET, TAG_FIELD_BYTES - 1, spec.tag, spec.tag_length_byte);
-  put_short_string(block, BANNER_OFFSET, BANNER_FIELD_BYTES - 1, spec.banner, -1);
+  put_short_string(block, TAG_OFFSET, TAG_FIELD_BYTES - 1, shape.tag, shape.tag_length_byte);
+  put_short_string(block, BANNER_OFFSET, BANNER_FIELD_BYTES - 1, shape.banner, -1);
   return block;
 }
 

@@ -36,7 +36,7 @@ struct BlockSpec {
 };
 
 // A 3179-byte block: the tag and banner fields, every other byte a pattern from the seed.
-Bytes make_block(const BlockSpec& spec);
+Bytes make_block(const BlockSpec& shape);
 
 // Bytes placed at a position of a file.
 struct Placement {
