@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -68,6 +70,32 @@ std::vector<Row> rows;
 std::vector<std::string> notes;
 
 void note(std::string text) { notes.push_back(std::move(text)); }
+
+// The benchmark's files, by name in its directory, and the directory's path, for the
+// signal handler: an interrupted run leaves no large files behind.
+constexpr const char* SEARCH_HIT_FILE = "search_hit.bin";
+constexpr const char* SEARCH_NONE_FILE = "search_none.bin";
+constexpr const char* PROGRAM_FILE = "vellix";
+constexpr const char* PROGRAM_CP_FILE = "vellix.cp";
+constexpr const char* MENU_FILE = "menu.bin";
+constexpr const char* MENU_COPY_FILE = "menu_copy.bin";
+constexpr const char* MENU_CP_FILE = "menu_cp.bin";
+constexpr const char* BENCH_FILES[] = {SEARCH_HIT_FILE, SEARCH_NONE_FILE, PROGRAM_FILE,
+                                       PROGRAM_CP_FILE, MENU_FILE,        MENU_COPY_FILE,
+                                       MENU_CP_FILE};
+char bench_dir_path[4096];
+
+// Only unlink, rmdir and _exit here: they are safe in a signal handler.
+extern "C" void remove_files_and_end(int) {
+  for (const char* name : BENCH_FILES) unlink(name);
+  rmdir(bench_dir_path);
+  _exit(130);
+}
+
+void remove_files_on_signals(const std::string& dir) {
+  std::snprintf(bench_dir_path, sizeof bench_dir_path, "%s", dir.c_str());
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, remove_files_and_end);
+}
 
 // A fresh directory for the benchmark files, removed with them at the end.
 class TempDir {
@@ -278,8 +306,8 @@ std::optional<std::int64_t> search_file(const std::string& name) {
 }
 
 void bench_record_search() {
-  const std::string hit = "search_hit.bin";
-  const std::string none = "search_none.bin";
+  const std::string hit = SEARCH_HIT_FILE;
+  const std::string none = SEARCH_NONE_FILE;
   const std::int64_t record_pos = SEARCH_FILE_BYTES - RECORD_FROM_END;
   append_filler(hit, SEARCH_FILE_BYTES, 1);
   TABREC record = DOCREC;
@@ -318,8 +346,13 @@ void bench_record_search() {
 class BusyExecutable {
  public:
   explicit BusyExecutable(const std::string& path) {
+    const pid_t parent = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      // Never left running on its own: without the benchmark it would start on the
+      // user's terminal.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
       ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
       char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
       execve(path.c_str(), argv, environ);
@@ -383,8 +416,8 @@ void check_updated(const std::string& path, std::int64_t record_pos,
 }
 
 void bench_update() {
-  const std::string program = "vellix";
-  const std::string cp_copy = "vellix.cp";
+  const std::string program = PROGRAM_FILE;
+  const std::string cp_copy = PROGRAM_CP_FILE;
   fs::copy_file(VELLIX_BINARY, program, fs::copy_options::overwrite_existing);
   fs::permissions(program, fs::perms(0755));
   const std::optional<std::int64_t> record_pos = find_tag(read_all(program));
@@ -428,9 +461,9 @@ void bench_update() {
 // ---- the block scan and the file copy -----------------------------------------------------
 
 void bench_scan_and_copy() {
-  const std::string source = "menu.bin";
-  const std::string ours_copy = "menu_copy.bin";
-  const std::string cp_copy = "menu_cp.bin";
+  const std::string source = MENU_FILE;
+  const std::string ours_copy = MENU_COPY_FILE;
+  const std::string cp_copy = MENU_CP_FILE;
   append_filler(source, SCAN_FILE_BYTES, 3);
   warm(source);
 
@@ -512,6 +545,7 @@ int main(int argc, char** argv) {
     std::perror("file_bench: chdir");
     return 1;
   }
+  remove_files_on_signals(dir.path());
   record_start();
   if (wanted("search")) bench_record_search();
   if (wanted("update")) bench_update();
