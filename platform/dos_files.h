@@ -96,6 +96,12 @@ void erase(UntypedFile& f);
 // Renames the closed file bound to f; refused (5) when new_name exists. f takes the new name.
 void rename(UntypedFile& f, std::string_view new_name);
 
+// Reads up to count bytes at byte position pos of a file opened with record size 1, the
+// seek and the read each under the stopping check (sites as for io_check). A file position
+// is a 32-bit count, so nothing lies beyond 2^31 - 1: reads there move nothing.
+std::size_t read_bytes_at(UntypedFile& f, std::int64_t pos, void* buf, std::size_t count,
+                          std::uint32_t seek_site, std::uint32_t read_site);
+
 // The DOS packed date and time of an open file (time in the low word, date in the high
 // word), and setting it. Failures go to DOSERROR, not to the I/O result.
 void get_ftime(UntypedFile& f, std::uint32_t& packed);

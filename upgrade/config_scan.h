@@ -9,18 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+
+#include "common/tagged_block_scan.h"
 
 namespace upgrade {
 
-// Reads up to count bytes at byte position pos into buf; returns the number read, fewer
-// only at the end of the file (0 at or past it).
-using ReadAt = std::function<std::size_t(std::int64_t pos, std::uint8_t* buf, std::size_t count)>;
-
-struct ScanResult {
-  std::int64_t position = 0;    // the position where the scan ended
-  std::size_t block_bytes = 0;  // bytes read into the block there; below 3179: no block
-};
+// position: where the scan ended; block_bytes: bytes read into the block there (below 3179:
+// no block).
+using ScanResult = TaggedBlockScan;
+using ReadAt = ::ReadAt;
 
 // One piece of the file by default; tests pass small pieces to cross many boundaries.
 constexpr std::size_t SCAN_PIECE_BYTES = 1 << 20;

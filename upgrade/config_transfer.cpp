@@ -3,7 +3,6 @@
 #include "upgrade/config_transfer.h"
 
 #include <cstring>
-#include <limits>
 
 #include "platform/dos_files.h"
 #include "upgrade/config_scan.h"
@@ -32,18 +31,9 @@ constexpr std::string_view MODIFY_CORRUPTED =
     "ModifyConfig: File corrupted, Re-load from distribution disk!";
 constexpr std::string_view MODIFY_WRITE_ERROR = "Write Error: Re-load from distribution disk!";
 
-// Reads from MENUFILE at a byte position. A file position is a 32-bit count, so nothing
-// lies beyond 2^31 - 1 for the scan: it sees the file end there.
+// Reads from MENUFILE at a byte position, the seek and the read under the stopping check.
 std::size_t read_menu_file(std::int64_t pos, std::uint8_t* buf, std::size_t count) {
-  constexpr std::int64_t last = std::numeric_limits<std::int32_t>::max();
-  if (pos > last) return 0;
-  if (static_cast<std::int64_t>(count) > last - pos) count = static_cast<std::size_t>(last - pos);
-  dos::seek(MENUFILE, static_cast<std::int32_t>(pos));
-  dos::io_check(SITE_SCAN_SEEK);
-  std::size_t moved = 0;
-  dos::block_read(MENUFILE, buf, count, moved);
-  dos::io_check(SITE_SCAN_READ);
-  return moved;
+  return dos::read_bytes_at(MENUFILE, pos, buf, count, SITE_SCAN_SEEK, SITE_SCAN_READ);
 }
 
 // Opens the named file through MENUFILE and scans it into block, leaving CONFIGPOS and

@@ -7,15 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
+#include "common/tagged_block_scan.h"
 #include "viewer/record.h"
-
-// Reads up to count bytes at the file position pos into buf and answers how many came:
-// fewer at the end of the file, none past it. It ends the program itself when the file
-// cannot be read.
-using ReadAt = std::function<std::size_t(std::int64_t pos, std::uint8_t* buf, std::size_t count)>;
 
 // The size of one piece of the scan.
 constexpr std::size_t SEARCH_PIECE_BYTES = 64 * 1024;

@@ -6,7 +6,6 @@
 #include "viewer/selfupdate.h"
 
 #include <cstring>
-#include <limits>
 #include <optional>
 #include <string>
 
@@ -43,15 +42,9 @@ const std::string_view MSG_WRITE_ERROR =
 const std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: document not stored!";
 
 // Reads the program file for the search: a seek and a block read, each under the stopping
-// check. A position beyond the range of a file position holds nothing.
+// check.
 std::size_t read_program_file(std::int64_t pos, std::uint8_t* buf, std::size_t count) {
-  if (pos > std::numeric_limits<std::int32_t>::max()) return 0;
-  dos::seek(EXEFILE, static_cast<std::int32_t>(pos));
-  dos::io_check(SITE_SEARCH_SEEK);
-  std::size_t moved = 0;
-  dos::block_read(EXEFILE, buf, count, moved);
-  dos::io_check(SITE_SEARCH_READ);
-  return moved;
+  return dos::read_bytes_at(EXEFILE, pos, buf, count, SITE_SEARCH_SEEK, SITE_SEARCH_READ);
 }
 
 // Ends the run with a line at the cursor that the status row left, kept readable after the
