@@ -309,7 +309,15 @@ Session::Session(const SessionOptions& options)
   if (rc != 0) throw std::runtime_error("tmux new-session failed on server " + server_);
 }
 
-Session::~Session() { run_capture({"tmux", "-L", server_, "kill-server"}); }
+// tmux leaves the server's socket behind after kill-server; it is removed too, so that test
+// runs do not pile sockets up.
+Session::~Session() {
+  const std::string socket = run_capture({"tmux", "-L", server_, "display", "-p",
+                                          "#{socket_path}"}).second;
+  run_capture({"tmux", "-L", server_, "kill-server"});
+  std::string path = socket.substr(0, socket.find('\n'));
+  if (!path.empty() && path.find("/tmux-") != std::string::npos) ::unlink(path.c_str());
+}
 
 std::string Session::tmux(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"tmux", "-L", server_};
