@@ -80,6 +80,7 @@ void ScreenMemory::insert_line(std::uint8_t attr) {
     copy_row_part(cells_.data(), window_, row - 1, row);
   }
   blank_row_part(cells_.data(), window_, cursor_row_, attr);
+  log_line_op(LineOp::Kind::InsertLine, cursor_row_, attr);
   ++generation_;
 }
 
@@ -89,6 +90,7 @@ void ScreenMemory::delete_line(std::uint8_t attr) {
     copy_row_part(cells_.data(), window_, row + 1, row);
   }
   blank_row_part(cells_.data(), window_, window_.y2, attr);
+  log_line_op(LineOp::Kind::DeleteLine, cursor_row_, attr);
   ++generation_;
 }
 
@@ -98,6 +100,26 @@ void ScreenMemory::scroll_window_up(std::uint8_t attr) {
     copy_row_part(cells_.data(), window_, row + 1, row);
   }
   blank_row_part(cells_.data(), window_, window_.y2, attr);
+  log_line_op(LineOp::Kind::ScrollUp, window_.y1, attr);
+}
+
+// Past the bound the log is dropped as a whole: a reader cannot use a log with a gap.
+void ScreenMemory::log_line_op(LineOp::Kind kind, int row, std::uint8_t attr) {
+  if (line_ops_overflowed_) return;
+  if (line_ops_.size() == MAX_LINE_OPS) {
+    line_ops_.clear();
+    line_ops_overflowed_ = true;
+    return;
+  }
+  line_ops_.push_back(LineOp{kind, window_, row, attr});
+}
+
+// Hands the log over and starts a fresh one.
+std::vector<LineOp> ScreenMemory::take_line_ops() const {
+  std::vector<LineOp> taken;
+  taken.swap(line_ops_);
+  line_ops_overflowed_ = false;
+  return taken;
 }
 
 // One row down in the same column; on the window's bottom row the window scrolls instead.

@@ -3,10 +3,14 @@
 // A pure model: no I/O, no terminal. The console writes through it and presenters read it.
 // Owns the DOS rules for writing at the edges: wrap as soon as the window's last column is
 // written, scroll when moving down from the window's last row, CR, LF, BS and BEL.
+// It also keeps a short log of the whole-row moves (insert, delete, window scroll) since a
+// presenter last took it, so that a terminal can be told to move rows instead of redrawing.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -17,6 +21,19 @@ constexpr int VIDEOLEN = SCREEN_COLS * SCREEN_ROWS * 2;
 // An inclusive rectangle in screen coordinates, counted from 1.
 struct Window {
   int x1 = 1, y1 = 1, x2 = SCREEN_COLS, y2 = SCREEN_ROWS;
+  bool operator==(const Window&) const = default;
+};
+
+// One row move inside a window: an inserted row at row (the rows below move down), a
+// deleted row at row (the rows below move up), or the window scrolled up by one (row is
+// the window's top). attr is the attribute of the blank row that comes in.
+struct LineOp {
+  enum class Kind : std::uint8_t { InsertLine, DeleteLine, ScrollUp };
+  Kind kind = Kind::ScrollUp;
+  Window window{};
+  int row = 1;
+  std::uint8_t attr = 7;
+  bool operator==(const LineOp&) const = default;
 };
 
 class ScreenMemory {
@@ -62,15 +79,27 @@ class ScreenMemory {
   // Direct writes into bytes() do not count themselves; their writer calls this.
   void touch() { ++generation_; }
 
+  // The row moves since the last call, oldest first, and the log emptied. At most
+  // MAX_LINE_OPS are kept: after more, line_ops_overflowed() is true (until the next take)
+  // and the moves are lost, so the reader redraws instead.
+  static constexpr std::size_t MAX_LINE_OPS = 64;
+  // A presenter takes the log while it reads the screen, so the log is no part of the
+  // screen's value: taking it works on a const screen.
+  std::vector<LineOp> take_line_ops() const;
+  bool line_ops_overflowed() const { return line_ops_overflowed_; }
+
  private:
   void scroll_window_up(std::uint8_t attr);
   void line_feed(std::uint8_t attr);
+  void log_line_op(LineOp::Kind kind, int row, std::uint8_t attr);
 
   std::array<std::uint8_t, VIDEOLEN> cells_{};
   Window window_{};
   int cursor_col_ = 1;
   int cursor_row_ = 1;
   std::uint64_t generation_ = 0;
+  mutable std::vector<LineOp> line_ops_;
+  mutable bool line_ops_overflowed_ = false;
 };
 
 }  // namespace platform

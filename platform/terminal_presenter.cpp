@@ -1,13 +1,13 @@
-// The terminal presenter: the screen memory shown on a real terminal through ncursesw,
-// the terminal's keys brought back as PC key codes, and the terminal given back at the
-// end, also from a crash signal. The only file of the platform that includes curses.
+// The terminal presenter: the screen memory shown on a real terminal, the terminal's keys
+// brought back as PC key codes, and the terminal given back at the end, also from a crash
+// signal. The only file of the platform that includes curses.
 //
-// Each present copies all 2000 cells into the curses screen and leaves it to ncurses to
-// send only what changed, so a scroll of the body rows goes out as a scroll of a region
-// and one new line. Attribute 7, and the blanks on black that end a row, are drawn in the
-// terminal's default colours: a terminal without background-colour erase would otherwise
-// need every blank that a scroll brings in painted one by one.
+// ncurses sets the terminal up, reads its keys (from a pad, which never refreshes) and
+// gives it back; everything shown during the run goes out through our own terminal
+// output, which moves rows as the screen memory moved them and sends only what changed.
 #include "platform/terminal_presenter.h"
+// Before curses, whose macros would rename some of its members.
+#include "platform/terminal_output.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -41,9 +41,6 @@ constexpr int ESC_DELAY_MS = 25;
 constexpr std::uint8_t SOLID_BLOCK = 0xDB;
 constexpr wint_t ESC = 27;
 constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
-
-// The ANSI colour of each PC colour 0-7 (PC 1 blue is ANSI 4, PC 4 red is ANSI 1, ...).
-constexpr std::array<short, 8> ANSI_OF_PC = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // What a crash signal's handler writes and restores: prepared while it is safe to ask
 // terminfo, read from the handler without a lock or an allocation.
@@ -112,8 +109,62 @@ HostKey host_key_of(int code) {
   }
 }
 
-// Bytes that show no glyph: only their background can be seen.
-bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+// A terminfo string capability of the terminal ncurses set up; empty when it lacks it.
+std::string string_capability(const char* name) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
+  return cap;
+}
+
+bool flag_capability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// What our terminal output needs to know of the terminal, from terminfo and the line's
+// output modes.
+TerminalCaps read_capabilities() {
+  TerminalCaps caps;
+  caps.cup = string_capability("cup");
+  caps.csr = string_capability("csr");
+  caps.cuf = string_capability("cuf");
+  caps.il1 = string_capability("il1");
+  caps.dl1 = string_capability("dl1");
+  caps.ind = string_capability("ind");
+  caps.ri = string_capability("ri");
+  caps.cr = string_capability("cr");
+  caps.el = string_capability("el");
+  caps.clear = string_capability("clear");
+  caps.sgr0 = string_capability("sgr0");
+  caps.setaf = string_capability("setaf");
+  caps.setab = string_capability("setab");
+  caps.bold = string_capability("bold");
+  caps.blink = string_capability("blink");
+  caps.rev = string_capability("rev");
+  caps.smul = string_capability("smul");
+  caps.invis = string_capability("invis");
+  caps.civis = string_capability("civis");
+  caps.cnorm = string_capability("cnorm");
+  caps.rmam = string_capability("rmam");
+  caps.smam = string_capability("smam");
+  caps.bel = string_capability("bel");
+  caps.am = flag_capability("am");
+  caps.xenl = flag_capability("xenl");
+  caps.bce = flag_capability("bce");
+  int colours = tigetnum(const_cast<char*>("colors"));
+  caps.colours = colours > 0 ? colours : 0;
+  struct termios modes;
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0)
+    caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+  return caps;
+}
+
+// All of a present's bytes in one write, finished across interruptions and short writes.
+void write_all(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the terminal is gone; the key wait notices
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
 
 class TerminalPresenter : public Presenter {
  public:
@@ -128,22 +179,17 @@ class TerminalPresenter : public Presenter {
   void shutdown() override;
 
  private:
-  void draw();
-  void draw_cells();
-  void draw_small_notice();
+  void redraw();
+  bool too_small() const { return LINES < SCREEN_ROWS || COLS < SCREEN_COLS; }
   bool drain_keys(std::deque<std::uint8_t>& keys);
   bool skip_unknown_sequence();
-  void set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr, bool trailing_blank);
-  void colour_look(std::uint8_t attr, attr_t& look, short& pair);
-  void mono_look(std::uint8_t attr, attr_t& look);
-  short pair_for(short fg, short bg);
 
   SCREEN* term_ = nullptr;
+  WINDOW* keys_ = nullptr;  // the pad the keys are read from
   bool down_ = false;
-  bool utf8_ = true;
   int mode_ = 3;
-  int colours_ = 0;
-  bool default_colours_ = false;
+  std::unique_ptr<TerminalOutput> output_;
+  bool notice_shown_ = false;
   // The screen memory as last presented; a resize draws it again.
   std::array<std::uint8_t, VIDEOLEN> cells_{};
   int cursor_col_ = 1;
@@ -156,7 +202,7 @@ class TerminalPresenter : public Presenter {
 TerminalPresenter::TerminalPresenter() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
-  utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   save_terminal_modes();
 
   term_ = newterm(nullptr, stdout, stdin);
@@ -170,21 +216,22 @@ TerminalPresenter::TerminalPresenter() {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  idlok(stdscr, TRUE);
-  idcok(stdscr, TRUE);
-  scrollok(stdscr, FALSE);  // the bottom-right cell must not scroll the curses screen
+  // ncurses never draws: stdscr stays untouched and the keys come from a pad, which a
+  // key read does not refresh.
+  leaveok(stdscr, TRUE);
+  keys_ = newpad(1, 1);
+  keypad(keys_, TRUE);
+  meta(keys_, TRUE);
+  nodelay(keys_, TRUE);
+  intrflush(keys_, FALSE);
+  // The set-up's own bytes (alternate screen, keypad mode) go out before ours.
+  std::fflush(stdout);
 
-  if (has_colors()) {
-    start_color();
-    default_colours_ = use_default_colors() == OK;
-    colours_ = COLORS;
-  }
+  TerminalCaps caps = read_capabilities();
   const char* no_color = std::getenv("NO_COLOR");
-  mode_ = (no_color != nullptr && *no_color != '\0') || colours_ < 8 ? 7 : 3;
+  mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
+  output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_all,
+                                             LINES);
 
   add_reset_capability("rmcup");
   add_reset_capability("cnorm");
@@ -197,133 +244,40 @@ TerminalPresenter::TerminalPresenter() {
     cells_[static_cast<std::size_t>(i)] = ' ';
     cells_[static_cast<std::size_t>(i) + 1] = 7;
   }
-  draw();
+  redraw();
 }
 
 // Brings the terminal up to date, doing nothing when the screen memory did not change.
 void TerminalPresenter::present(const ScreenMemory& screen) {
   if (down_) return;
   if (shown_ == &screen && shown_generation_ == screen.generation()) return;
+  bool same_screen = shown_ == &screen;
+  bool overflowed = screen.line_ops_overflowed();
+  std::vector<LineOp> ops = screen.take_line_ops();
   shown_ = &screen;
   shown_generation_ = screen.generation();
   std::memcpy(cells_.data(), screen.bytes(), VIDEOLEN);
   cursor_col_ = screen.cursor_col();
   cursor_row_ = screen.cursor_row();
-  draw();
-}
-
-// Draws the kept copy of the screen memory, or the notice when the terminal is too small.
-void TerminalPresenter::draw() {
-  if (LINES < SCREEN_ROWS || COLS < SCREEN_COLS)
-    draw_small_notice();
-  else
-    draw_cells();
-}
-
-// A screen too small for 80x25 would show a garbled page: a notice stands there instead.
-void TerminalPresenter::draw_small_notice() {
-  werase(stdscr);
-  std::string_view text = SMALL_NOTICE;
-  if (static_cast<int>(text.size()) > COLS) text = text.substr(0, static_cast<std::size_t>(COLS));
-  int col = (COLS - static_cast<int>(text.size())) / 2;
-  mvwaddnstr(stdscr, LINES / 2, col < 0 ? 0 : col, text.data(), static_cast<int>(text.size()));
-  curs_set(0);
-  wnoutrefresh(stdscr);
-  doupdate();
-}
-
-// All 2000 cells into the curses screen; ncurses sends only what changed.
-void TerminalPresenter::draw_cells() {
-  for (int row = 1; row <= SCREEN_ROWS; ++row) {
-    // Blanks on black from here to the row's end are drawn as the terminal's own blanks,
-    // so that ncurses may clear them (and a scrolled-in row needs no painting).
-    int trailing_from = SCREEN_COLS + 1;
-    for (int col = SCREEN_COLS; col >= 1; --col) {
-      int at = ScreenMemory::offset(col, row);
-      if (!is_blank(cells_[static_cast<std::size_t>(at)]) ||
-          (cells_[static_cast<std::size_t>(at) + 1] & 0x70) != 0)
-        break;
-      trailing_from = col;
-    }
-    for (int col = 1; col <= SCREEN_COLS; ++col) {
-      int at = ScreenMemory::offset(col, row);
-      set_cell(col, row, cells_[static_cast<std::size_t>(at)],
-               cells_[static_cast<std::size_t>(at) + 1], col >= trailing_from);
-    }
-  }
-  int col = cursor_col_ < 1 ? 1 : (cursor_col_ > SCREEN_COLS ? SCREEN_COLS : cursor_col_);
-  int row = cursor_row_ < 1 ? 1 : (cursor_row_ > SCREEN_ROWS ? SCREEN_ROWS : cursor_row_);
-  wmove(stdscr, row - 1, col - 1);
-  // The PC cursor is drawn in the cell's foreground: on a solid block or in a cell whose
-  // foreground is its background it cannot be seen, so the terminal's is hidden there.
-  int at = ScreenMemory::offset(col, row);
-  std::uint8_t ch = cells_[static_cast<std::size_t>(at)];
-  std::uint8_t attr = cells_[static_cast<std::size_t>(at) + 1];
-  bool unseen = ch == SOLID_BLOCK || (attr & 0x0F) == ((attr >> 4) & 0x07);
-  curs_set(unseen ? 0 : 1);
-  wnoutrefresh(stdscr);
-  doupdate();
-}
-
-// One cell: its glyph (or ASCII look-alike) in the look of its attribute.
-void TerminalPresenter::set_cell(int col, int row, std::uint8_t ch, std::uint8_t attr,
-                                 bool trailing_blank) {
-  attr_t look = A_NORMAL;
-  short pair = 0;
-  if (!trailing_blank) {  // a trailing blank stays the terminal's own blank
-    if (mode_ == 7)
-      mono_look(attr, look);
-    else
-      colour_look(attr, look, pair);
-  }
-  wchar_t text[2] = {0, 0};
-  if (utf8_)
-    text[0] = static_cast<wchar_t>(cp437_to_unicode(ch));
-  else
-    text[0] = static_cast<wchar_t>(cp437_to_ascii(ch));
-  cchar_t cell;
-  setcchar(&cell, text, look, pair, nullptr);
-  // The bottom-right cell answers ERR (the cursor cannot move on) but is written.
-  mvwadd_wch(stdscr, row - 1, col - 1, &cell);
-}
-
-// The PC's colours: foreground low nibble, background bits 4-6, blink bit 7.
-void TerminalPresenter::colour_look(std::uint8_t attr, attr_t& look, short& pair) {
-  int fg = attr & 0x0F;
-  int bg = (attr >> 4) & 0x07;
-  if (attr & 0x80) look |= A_BLINK;
-  if (fg == 7 && bg == 0) {
-    pair = 0;  // the terminal's default colours
+  if (too_small()) {
+    if (!notice_shown_) redraw();
     return;
   }
-  short ansi_fg = ANSI_OF_PC[static_cast<std::size_t>(fg & 7)];
-  if (fg & 8) {
-    if (colours_ >= 16)
-      ansi_fg = static_cast<short>(ansi_fg + 8);
-    else
-      look |= A_BOLD;
-  }
-  pair = pair_for(ansi_fg, ANSI_OF_PC[static_cast<std::size_t>(bg)]);
+  if (overflowed || !same_screen) ops.clear();  // the diff alone brings the rows up to date
+  output_->present(cells_.data(), cursor_col_, cursor_row_, ops, !same_screen);
 }
 
-// The monochrome display: bright, underline, reverse and blink instead of colours.
-void TerminalPresenter::mono_look(std::uint8_t attr, attr_t& look) {
-  int fg = attr & 0x07;
-  int bg = (attr >> 4) & 0x07;
-  if (fg == 0 && bg == 0) {
-    look = A_INVIS;  // black on black
+// Everything drawn again from the kept copy, or the notice when the terminal is too small.
+void TerminalPresenter::redraw() {
+  output_->resized(LINES);
+  if (too_small()) {
+    // A screen too small for 80x25 would show a garbled page: a notice stands there instead.
+    output_->show_notice(COLS, LINES, SMALL_NOTICE);
+    notice_shown_ = true;
     return;
   }
-  if (bg != 0 && fg == 0) look |= A_REVERSE;
-  if (fg == 1 && bg == 0) look |= A_UNDERLINE;
-  if (attr & 0x08) look |= A_BOLD;
-  if (attr & 0x80) look |= A_BLINK;
-}
-
-// A colour pair for the colours, made the first time they are asked for.
-short TerminalPresenter::pair_for(short fg, short bg) {
-  int pair = alloc_pair(fg, bg);
-  return pair < 0 ? 0 : static_cast<short>(pair);
+  notice_shown_ = false;
+  output_->present(cells_.data(), cursor_col_, cursor_row_, {}, true);
 }
 
 // An escape sequence that terminfo does not know reaches us byte by byte, right behind its
@@ -331,14 +285,14 @@ short TerminalPresenter::pair_for(short fg, short bg) {
 // ESC began such a sequence.
 bool TerminalPresenter::skip_unknown_sequence() {
   wint_t next = 0;
-  int got = wget_wch(stdscr, &next);
+  int got = wget_wch(keys_, &next);
   if (got == ERR) return false;
   if (got == KEY_CODE_YES) {
     ungetch(static_cast<int>(next));
     return false;
   }
   if (next == U'O') {  // SS3: one final character
-    wget_wch(stdscr, &next);
+    wget_wch(keys_, &next);
     return true;
   }
   if (next != U'[') {
@@ -346,7 +300,7 @@ bool TerminalPresenter::skip_unknown_sequence() {
     return false;
   }
   // CSI: parameter and intermediate bytes up to a final byte 0x40-0x7E
-  while (wget_wch(stdscr, &next) == OK)
+  while (wget_wch(keys_, &next) == OK)
     if (next >= 0x40 && next <= 0x7E) break;
   return true;
 }
@@ -356,15 +310,14 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
   bool any = false;
   for (;;) {
     wint_t wch = 0;
-    int got = wget_wch(stdscr, &wch);
+    int got = wget_wch(keys_, &wch);
     if (got == ERR) break;
     DecodedKey decoded;
     if (got == KEY_CODE_YES) {
       HostKey key = host_key_of(static_cast<int>(wch));
       if (key == HostKey::Resize) {
-        // ncurses has resized its screens; everything is drawn again from the copy.
-        clearok(curscr, TRUE);
-        draw();
+        // ncurses knows the new size; everything is drawn again from the copy.
+        redraw();
         continue;
       }
       decoded = decode_host_key(key);
@@ -406,7 +359,7 @@ void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& key
 
 // The terminal has no speaker: a tone rings its bell.
 void TerminalPresenter::bell() {
-  if (!down_) beep();
+  if (!down_) output_->ring_bell();
 }
 
 // Really waits; a break cuts the wait short.
@@ -426,8 +379,10 @@ void TerminalPresenter::delay(int delay_ms) {
 void TerminalPresenter::shutdown() {
   if (down_) return;
   down_ = true;
-  curs_set(1);
+  output_->give_back();  // the whole terminal as the scroll region again, the cursor shown
   endwin();
+  delwin(keys_);
+  keys_ = nullptr;
   delscreen(term_);
   term_ = nullptr;
   if (crash_reset.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &crash_reset.modes);

@@ -72,8 +72,9 @@ TEST(Presenter, DrawsEveryGlyphAndColourPair) {
   EXPECT_EQ(tmux_harness::pc_attribute(scr.cell(1, 21).style), 0x8E);
   EXPECT_EQ(scr.cell(80, 25).glyph, "█");
   EXPECT_EQ(tmux_harness::pc_attribute(scr.cell(80, 25).style), 0x70);
-  // The cursor sits on the block in column 80 of row 25, where it cannot be seen.
-  EXPECT_EQ(show(s, "#{cursor_x} #{cursor_y} #{cursor_flag}"), "79 24 0\n");
+  // The cursor sits on the block in column 80 of row 25, where it cannot be seen: the
+  // terminal's is hidden (and left where the drawing ended).
+  EXPECT_EQ(show(s, "#{cursor_flag}"), "0\n");
 
   s.send_keys({"Escape"});
   EXPECT_EQ(s.wait_exit(), 0);

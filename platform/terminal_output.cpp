@@ -1,0 +1,578 @@
+// The terminal output: the shadow of what the terminal shows, the row moves sent as the
+// terminal's own (scroll region, index, insert and delete line), the cells that differ
+// sent with the cheapest cursor motion and look change, and all of it in one write.
+//
+// The scroll region is left where the last scroll set it, the look is never reset at the
+// end of a present, and a hidden cursor is never moved: the next scroll then usually
+// costs an index and a carriage return on top of its new text. The terminal's autowrap
+// is never relied on: the cursor position after the last column counts as unknown.
+#include "platform/terminal_output.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/cp437.h"
+
+// The terminfo parameter expansion of ncurses (term.h, without pulling in curses here).
+extern "C" char* tiparm(const char* str, ...);
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t BOLD = 1, BLINK = 2, REVERSE = 4, UNDERLINE = 8, INVISIBLE = 16;
+// A background erased while the look was black: black or the terminal's default, on a
+// terminal that does not say which.
+constexpr int BLACK_OR_DEFAULT = -2;
+constexpr std::uint8_t SOLID_BLOCK = 0xDB;
+constexpr int MAX_LINE_FEEDS = 3;
+
+// The ANSI colour of each PC colour 0-7 (PC 1 blue is ANSI 4, PC 4 red is ANSI 1, ...).
+constexpr int ANSI_OF_PC[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Bytes that show no glyph: only their background can be seen.
+bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
+
+// A parameterised capability with its parameters filled in; empty when the terminal
+// lacks it.
+std::string expand(const std::string& cap, int a) {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a);
+  return s ? std::string(s) : std::string();
+}
+std::string expand(const std::string& cap, int a, int b) {
+  if (cap.empty()) return {};
+  const char* s = tiparm(cap.c_str(), a, b);
+  return s ? std::string(s) : std::string();
+}
+
+// A capability without its padding delays ($<5>, $<2/>): tputs would wait them out, and
+// no terminal this runs on needs them.
+std::string without_padding(const std::string& cap) {
+  std::string out;
+  for (std::size_t i = 0; i < cap.size(); ++i) {
+    if (cap[i] == '$' && i + 1 < cap.size() && cap[i + 1] == '<') {
+      std::size_t end = cap.find('>', i + 2);
+      if (end != std::string::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += cap[i];
+  }
+  return out;
+}
+
+// A Unicode code point as UTF-8.
+std::string utf8_of(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
+// The shorter of two ways; an empty way that is not "already there" never wins.
+void keep_shorter(std::string& best, bool& have_best, std::string candidate) {
+  if (!have_best || candidate.size() < best.size()) {
+    best = std::move(candidate);
+    have_best = true;
+  }
+}
+
+}  // namespace
+
+// Glyphs are made once for the draw style; the shadow starts unknown.
+TerminalOutput::TerminalOutput(TerminalCaps caps, DrawStyle style, Sink sink, int term_rows)
+    : caps_(std::move(caps)), style_(style), sink_(std::move(sink)), term_rows_(term_rows) {
+  for (std::string* cap :
+       {&caps_.cup, &caps_.csr, &caps_.cuf, &caps_.il1, &caps_.dl1, &caps_.ind, &caps_.ri,
+        &caps_.cr, &caps_.el, &caps_.clear, &caps_.sgr0, &caps_.setaf, &caps_.setab,
+        &caps_.bold, &caps_.blink, &caps_.rev, &caps_.smul, &caps_.invis, &caps_.civis,
+        &caps_.cnorm, &caps_.rmam, &caps_.smam, &caps_.bel})
+    *cap = without_padding(*cap);
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    glyph_[static_cast<std::size_t>(b)] =
+        style_.utf8 ? utf8_of(cp437_to_unicode(byte)) : std::string(1, cp437_to_ascii(byte));
+  }
+  resized(term_rows);
+}
+
+// After a resize the terminal may have reset its region and moved its cursor.
+void TerminalOutput::resized(int term_rows) {
+  term_rows_ = term_rows;
+  shadow_valid_ = false;
+  row_ = col_ = 0;
+  if (caps_.csr.empty()) {
+    region_top_ = 1;  // without csr the region is always the whole terminal
+    region_bottom_ = term_rows_;
+  } else {
+    region_top_ = region_bottom_ = 0;
+  }
+}
+
+// The look of a PC attribute: colours (bright foregrounds bold below 16 colours) or the
+// monochrome display's bright, underline, reverse and blink.
+TerminalOutput::Look TerminalOutput::look_of(std::uint8_t attr) const {
+  Look look;
+  int fg = attr & 0x0F;
+  int bg = (attr >> 4) & 0x07;
+  if (style_.mono) {
+    if ((fg & 7) == 0 && bg == 0) {
+      look.flags = INVISIBLE;  // black on black
+      return look;
+    }
+    if (bg != 0 && (fg & 7) == 0) look.flags |= REVERSE;
+    if ((fg & 7) == 1 && bg == 0) look.flags |= UNDERLINE;
+    if (attr & 0x08) look.flags |= BOLD;
+    if (attr & 0x80) look.flags |= BLINK;
+    return look;
+  }
+  if (attr & 0x80) look.flags |= BLINK;
+  if (fg == 7 && bg == 0) return look;  // light grey on black: the terminal's own colours
+  int ansi_fg = ANSI_OF_PC[fg & 7];
+  if (fg & 8) {
+    if (caps_.colours >= 16)
+      ansi_fg += 8;
+    else
+      look.flags |= BOLD;
+  }
+  look.fg = ansi_fg;
+  look.bg = ANSI_OF_PC[bg];
+  return look;
+}
+
+// The cell as it is to be drawn; a trailing blank stays the terminal's own blank.
+TerminalOutput::Target TerminalOutput::target_at(const std::uint8_t* cells, int col, int row,
+                                                 int trailing_from) const {
+  int at = ScreenMemory::offset(col, row);
+  Target t;
+  t.ch = cells[at];
+  t.trailing = col >= trailing_from;
+  if (!t.trailing) t.look = look_of(cells[at + 1]);
+  return t;
+}
+
+// True when the terminal already shows the cell as wanted. A blank shows only its
+// background, so its foreground and brightness do not count, and a trailing blank may be
+// black or the terminal's default.
+bool TerminalOutput::matches(const ShadowCell& have, const Target& want) const {
+  if (!have.known) return false;
+  if (glyph_[have.ch] != glyph_[want.ch]) return false;
+  if (have.look == want.look) return true;
+  if (glyph_[want.ch] != " ") return false;
+  if ((have.look.flags | want.look.flags) & (REVERSE | UNDERLINE)) return false;
+  if (want.trailing && want.look.bg == -1)
+    return have.look.bg == -1 || have.look.bg == 0 || have.look.bg == BLACK_OR_DEFAULT;
+  return have.look.bg == want.look.bg;
+}
+
+void TerminalOutput::present(const std::uint8_t* cells, int cursor_col, int cursor_row,
+                             const std::vector<LineOp>& ops, bool redraw_all) {
+  bool full = redraw_all || !shadow_valid_;
+  if (full)
+    redraw_prefix();
+  else
+    apply_ops(ops);
+  // The body rows last, so that the look stays the one a scroll of the body needs, and the
+  // title and status rows first.
+  diff_row(cells, 1);
+  diff_row(cells, SCREEN_ROWS);
+  for (int row = 2; row < SCREEN_ROWS; ++row) diff_row(cells, row);
+  place_cursor(cells, cursor_col, cursor_row, full);
+  flush();
+}
+
+// A full redraw starts from a cleared terminal in the default look, with the scroll
+// region the next scroll will likely want.
+void TerminalOutput::redraw_prefix() {
+  emit(caps_.sgr0);
+  look_ = Look{};
+  look_known_ = !caps_.sgr0.empty();
+  if (!caps_.csr.empty()) {
+    region_top_ = region_bottom_ = 0;
+    set_region(preferred_top_, preferred_bottom_);
+  }
+  ShadowCell blank;
+  if (!caps_.clear.empty()) {
+    prepare_erase();
+    emit(caps_.clear);
+    row_ = col_ = 1;  // clear homes the cursor
+    blank.look = erase_look();
+    blank.known = look_known_;
+  } else {
+    row_ = col_ = 0;
+  }
+  shadow_.fill(blank);
+  shadow_valid_ = true;
+}
+
+// Each whole-width row move goes out as a scroll of the rows it moved. A row deleted and
+// then inserted lower in the same window is one scroll up of the rows between (and the
+// other way round one scroll down), which is how a viewer scrolls its body by a line.
+void TerminalOutput::apply_ops(const std::vector<LineOp>& ops) {
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const LineOp& op = ops[i];
+    if (op.window.x1 != 1 || op.window.x2 != SCREEN_COLS) continue;  // the diff redraws it
+    if (op.kind == LineOp::Kind::DeleteLine && i + 1 < ops.size()) {
+      const LineOp& next = ops[i + 1];
+      if (next.kind == LineOp::Kind::InsertLine && next.window == op.window) {
+        if (op.row < next.row) scroll_rows(op.row, next.row, true);
+        if (op.row > next.row) scroll_rows(next.row, op.row, false);
+        ++i;  // the same row out and in again moves nothing: the diff rewrites it
+        continue;
+      }
+    }
+    switch (op.kind) {
+      case LineOp::Kind::DeleteLine: scroll_rows(op.row, op.window.y2, true); break;
+      case LineOp::Kind::InsertLine: scroll_rows(op.row, op.window.y2, false); break;
+      case LineOp::Kind::ScrollUp: scroll_rows(op.window.y1, op.window.y2, true); break;
+    }
+  }
+}
+
+// Rows top..bottom move by one (up: the top row goes, a blank comes in at the bottom),
+// on the terminal and in the shadow alike: by index or reverse index in a scroll region,
+// or by delete and insert line in the whole terminal, whichever costs less.
+void TerminalOutput::scroll_rows(int top, int bottom, bool up) {
+  if (top == bottom) return;  // one row: the diff rewrites it
+  struct Saved {
+    int row, col;
+    Look look;
+    bool look_known;
+    int region_top, region_bottom;
+  };
+  auto save = [&] { return Saved{row_, col_, look_, look_known_, region_top_, region_bottom_}; };
+  auto restore = [&](const Saved& s) {
+    row_ = s.row;
+    col_ = s.col;
+    look_ = s.look;
+    look_known_ = s.look_known;
+    region_top_ = s.region_top;
+    region_bottom_ = s.region_bottom;
+  };
+  const std::string& index = up ? caps_.ind : caps_.ri;
+  auto by_region = [&] {
+    set_region(top, bottom);
+    if (row_ != (up ? bottom : top)) move_to(up ? bottom : top, 1);
+    prepare_erase();
+    emit(index);
+    if (up && index == "\n" && caps_.lf_returns) col_ = 1;
+  };
+  auto by_lines = [&] {
+    auto line_op = [&](int row, const std::string& cap) {
+      move_to(row, 1);
+      prepare_erase();
+      emit(cap);
+    };
+    if (up) {
+      line_op(top, caps_.dl1);
+      if (bottom < term_rows_) line_op(bottom, caps_.il1);
+    } else {
+      if (bottom < term_rows_) line_op(bottom, caps_.dl1);
+      line_op(top, caps_.il1);
+    }
+  };
+  bool region_ok = !caps_.csr.empty() && !index.empty();
+  bool whole = region_top_ == 1 && region_bottom_ == term_rows_;
+  bool lines_ok = !caps_.il1.empty() && !caps_.dl1.empty() && (caps_.csr.empty() || whole);
+  if (!region_ok && !lines_ok) return;  // no twin: the diff redraws the rows
+  if (region_ok && lines_ok) {
+    Saved start = save();
+    std::size_t mark = out_.size();
+    by_region();
+    std::size_t region_cost = out_.size() - mark;
+    out_.resize(mark);
+    restore(start);
+    by_lines();
+    std::size_t lines_cost = out_.size() - mark;
+    if (region_cost < lines_cost) {
+      out_.resize(mark);
+      restore(start);
+      by_region();
+    }
+  } else if (region_ok) {
+    by_region();
+  } else {
+    by_lines();
+  }
+  if (!caps_.csr.empty() && !(top == 1 && bottom == term_rows_)) {
+    preferred_top_ = top;
+    preferred_bottom_ = bottom;
+  }
+
+  ShadowCell blank{' ', erase_look(), look_known_};
+  auto row_at = [&](int row) { return shadow_.begin() + (row - 1) * SCREEN_COLS; };
+  if (up) {
+    std::copy(row_at(top + 1), row_at(bottom + 1), row_at(top));
+    std::fill(row_at(bottom), row_at(bottom + 1), blank);
+  } else {
+    std::copy_backward(row_at(top), row_at(bottom), row_at(bottom + 1));
+    std::fill(row_at(top), row_at(top + 1), blank);
+  }
+}
+
+// Sends the cells of one row that differ from the shadow. A changed tail of trailing
+// blanks is erased to the line's end when that is shorter than writing it.
+void TerminalOutput::diff_row(const std::uint8_t* cells, int row) {
+  int trailing_from = SCREEN_COLS + 1;
+  for (int col = SCREEN_COLS; col >= 1; --col) {
+    int at = ScreenMemory::offset(col, row);
+    if (!is_blank(cells[at]) || (cells[at + 1] & 0x70) != 0) break;
+    trailing_from = col;
+  }
+  std::array<Target, SCREEN_COLS + 1> want;
+  int first_tail = 0, last_tail = 0;
+  for (int col = 1; col <= SCREEN_COLS; ++col) {
+    want[static_cast<std::size_t>(col)] = target_at(cells, col, row, trailing_from);
+    if (col >= trailing_from &&
+        !matches(shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)],
+                 want[static_cast<std::size_t>(col)])) {
+      if (first_tail == 0) first_tail = col;
+      last_tail = col;
+    }
+  }
+  int write_to = SCREEN_COLS;
+  bool erase_tail = false;
+  if (first_tail != 0 && !caps_.el.empty()) {
+    bool needs_reset = !look_known_ || (look_.bg != -1 && look_.bg != 0) ||
+                       (look_.flags & ~(BOLD | BLINK)) != 0;
+    std::size_t erase_cost = caps_.el.size() + (needs_reset ? caps_.sgr0.size() : 0);
+    if (static_cast<std::size_t>(last_tail - first_tail + 1) > erase_cost) {
+      erase_tail = true;
+      write_to = first_tail - 1;
+    }
+  }
+  for (int col = 1; col <= write_to; ++col) {
+    const Target& t = want[static_cast<std::size_t>(col)];
+    if (!matches(shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)], t))
+      put_cell(col, row, t);
+  }
+  if (erase_tail) {
+    move_to(row, first_tail);
+    prepare_erase();
+    emit(caps_.el);
+    ShadowCell blank{' ', erase_look(), look_known_};
+    for (int col = first_tail; col <= SCREEN_COLS; ++col)
+      shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)] = blank;
+  }
+}
+
+// One cell written. The last column leaves the cursor where the terminal's wrap rules put
+// it, so it counts as unknown; where writing it would wrap at once onto a row that
+// scrolls, autowrap is turned off around it, or the cell is left out.
+void TerminalOutput::put_cell(int col, int row, const Target& t) {
+  bool wrap_off = false;
+  if (col == SCREEN_COLS && caps_.am && !caps_.xenl &&
+      (row == term_rows_ || row == region_bottom_ || region_bottom_ == 0)) {
+    if (caps_.rmam.empty() || caps_.smam.empty()) return;
+    wrap_off = true;
+  }
+  move_to(row, col);
+  set_look(t.look);
+  if (wrap_off) emit(caps_.rmam);
+  emit(glyph_[t.ch]);
+  if (wrap_off) emit(caps_.smam);
+  shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)] = {t.ch, t.look, true};
+  if (col < SCREEN_COLS) {
+    col_ = col + 1;
+  } else {
+    row_ = col_ = 0;
+  }
+}
+
+// The PC cursor is drawn in the cell's foreground: on a solid block or in a cell whose
+// foreground is its background it cannot be seen, so the terminal's is hidden there, and
+// a hidden cursor is left where the last write put it, except after a full redraw, which
+// leaves the terminal's cursor at the DOS cursor in any case.
+void TerminalOutput::place_cursor(const std::uint8_t* cells, int cursor_col, int cursor_row,
+                                  bool full) {
+  int col = std::clamp(cursor_col, 1, SCREEN_COLS);
+  int row = std::clamp(cursor_row, 1, SCREEN_ROWS);
+  int at = ScreenMemory::offset(col, row);
+  std::uint8_t ch = cells[at];
+  std::uint8_t attr = cells[at + 1];
+  bool unseen = ch == SOLID_BLOCK || (attr & 0x0F) == ((attr >> 4) & 0x07);
+  if (unseen) {
+    if (cursor_shown_ != 0) emit(caps_.civis);
+    cursor_shown_ = 0;
+    if (full) move_to(row, col);
+    return;
+  }
+  move_to(row, col);
+  if (cursor_shown_ != 1) emit(caps_.cnorm);
+  cursor_shown_ = 1;
+}
+
+void TerminalOutput::move_to(int row, int col) {
+  if (row_ == row && col_ == col) return;
+  emit(motion(row, col));
+  row_ = row;
+  col_ = col;
+}
+
+// True when the cells from_col..to_col of the row are known and drawn in the current
+// look, so that writing them again moves the cursor without changing what shows.
+bool TerminalOutput::can_write_through(int row, int from_col, int to_col) const {
+  if (!look_known_) return false;
+  for (int col = from_col; col <= to_col; ++col) {
+    const ShadowCell& c = shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
+    if (!c.known || !(c.look == look_)) return false;
+  }
+  return true;
+}
+
+// The cheapest bytes that take the cursor to the cell: an absolute move, or from where
+// it is a carriage return, line feeds that cannot scroll, a move right, or writing
+// through cells that already show what they should.
+std::string TerminalOutput::motion(int row, int col) const {
+  std::string best = expand(caps_.cup, row - 1, col - 1);
+  bool have_best = !best.empty();
+  if (row_ == 0 || col_ == 0) return best;
+
+  // Within the row, from a known column.
+  auto across = [&](int from, std::string prefix, std::string& out) -> bool {
+    if (from == col) {
+      out = std::move(prefix);
+      return true;
+    }
+    bool found = false;
+    std::string way;
+    if (col > from) {
+      if (can_write_through(row, from, col - 1)) {
+        std::string through;
+        for (int c = from; c < col; ++c)
+          through += glyph_[shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + c - 1)].ch];
+        keep_shorter(way, found, through);
+      }
+      std::string right = expand(caps_.cuf, col - from);
+      if (!right.empty()) keep_shorter(way, found, right);
+    }
+    if (!found) return false;
+    out = prefix + way;
+    return true;
+  };
+  std::string way;
+  auto consider = [&](int from, const std::string& prefix) {
+    if (across(from, prefix, way)) keep_shorter(best, have_best, way);
+  };
+
+  if (row == row_) {
+    consider(col_, "");
+    if (!caps_.cr.empty()) consider(1, caps_.cr);
+  } else if (row > row_ && row - row_ <= MAX_LINE_FEEDS && region_bottom_ != 0) {
+    bool can_feed = true;
+    for (int r = row_; r < row; ++r)
+      if (r == region_bottom_ || r >= term_rows_) can_feed = false;
+    if (can_feed) {
+      std::string feeds(static_cast<std::size_t>(row - row_), '\n');
+      consider(caps_.lf_returns ? 1 : col_, feeds);
+      if (!caps_.cr.empty()) consider(1, caps_.cr + feeds);
+    }
+  }
+  return best;
+}
+
+// Changes the terminal's look to want with as few bytes as it takes: attributes are
+// only added, so one that has to go off (or a colour back to the default) resets all.
+void TerminalOutput::set_look(const Look& want) {
+  if (look_known_ && look_ == want) return;
+  bool reset = !look_known_ || (look_.flags & ~want.flags) != 0 ||
+               (look_.fg != -1 && want.fg == -1) || (look_.bg != -1 && want.bg == -1);
+  if (reset) {
+    emit(caps_.sgr0);
+    look_ = Look{};
+  }
+  std::uint8_t added = static_cast<std::uint8_t>(want.flags & ~look_.flags);
+  if (added & BOLD) emit(caps_.bold);
+  if (added & BLINK) emit(caps_.blink);
+  if (added & REVERSE) emit(caps_.rev);
+  if (added & UNDERLINE) emit(caps_.smul);
+  if (added & INVISIBLE) emit(caps_.invis);
+  if (want.fg != look_.fg && want.fg >= 0) emit(expand(caps_.setaf, want.fg));
+  if (want.bg != look_.bg && want.bg >= 0) emit(expand(caps_.setab, want.bg));
+  look_ = want;
+  look_known_ = true;
+}
+
+// Before anything that erases: the terminal paints erased cells in its current
+// background (or its default one), so only a black or default background may be current.
+void TerminalOutput::prepare_erase() {
+  if (look_known_ && (look_.bg == -1 || look_.bg == 0) && (look_.flags & ~(BOLD | BLINK)) == 0)
+    return;
+  emit(caps_.sgr0);
+  look_ = Look{};
+  look_known_ = !caps_.sgr0.empty();
+}
+
+// The look of a cell just erased (after prepare_erase).
+TerminalOutput::Look TerminalOutput::erase_look() const {
+  Look look;
+  if (look_.bg == 0) look.bg = caps_.bce ? 0 : BLACK_OR_DEFAULT;
+  return look;
+}
+
+// The scroll region set, if it is not already; the cursor is then anywhere.
+void TerminalOutput::set_region(int top, int bottom) {
+  if (caps_.csr.empty() || (region_top_ == top && region_bottom_ == bottom)) return;
+  emit(expand(caps_.csr, top - 1, bottom - 1));
+  region_top_ = top;
+  region_bottom_ = bottom;
+  row_ = col_ = 0;
+}
+
+void TerminalOutput::show_notice(int term_cols, int term_rows, std::string_view text) {
+  resized(term_rows);
+  emit(caps_.sgr0);
+  look_ = Look{};
+  look_known_ = !caps_.sgr0.empty();
+  emit(caps_.clear);
+  if (static_cast<int>(text.size()) > term_cols)
+    text = text.substr(0, static_cast<std::size_t>(std::max(term_cols, 0)));
+  int col = std::max((term_cols - static_cast<int>(text.size())) / 2, 0);
+  emit(expand(caps_.cup, term_rows / 2, col));
+  out_ += text;
+  emit(caps_.civis);
+  cursor_shown_ = 0;
+  row_ = col_ = 0;
+  flush();
+}
+
+void TerminalOutput::ring_bell() {
+  emit(caps_.bel);
+  flush();
+}
+
+void TerminalOutput::give_back() {
+  if (!caps_.csr.empty()) {
+    emit(expand(caps_.csr, 0, term_rows_ - 1));
+    region_top_ = 1;
+    region_bottom_ = term_rows_;
+  }
+  if (cursor_shown_ != 1) emit(caps_.cnorm);
+  cursor_shown_ = 1;
+  emit(caps_.sgr0);
+  look_ = Look{};
+  flush();
+}
+
+void TerminalOutput::flush() {
+  if (out_.empty()) return;
+  if (sink_) sink_(out_);
+  out_.clear();
+}
+
+}  // namespace platform
