@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -167,12 +168,43 @@ TEST(Presenter, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
-TEST(Presenter, OneLineScrollCostsFarLessThanARedraw) {
+// The row's text without its trailing blanks.
+std::string trimmed(const Screen& scr, int row) {
+  std::string text = scr.row_text(row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The bytes less sends to scroll the file by one line (j), less the text of the line it
+// brings in; nothing when less is not there.
+std::optional<std::size_t> less_scroll_overhead(const TempDir& dir, const std::string& text,
+                                                const std::string& new_line) {
+  if (tmux_harness::run_capture({"sh", "-c", "command -v less"}).first != 0) return std::nullopt;
+  std::ofstream(dir.path() + "/page.txt") << text;
+  Session less({.command = "exec less page.txt",
+                .workdir = dir.path(),
+                .env = {{"LESS", ""}, {"LESSHISTFILE", "-"}, {"LESSOPEN", ""}}});
+  const std::string first_row = text.substr(0, text.find('\n'));
+  if (!less.wait_until([&](const Screen& scr) { return trimmed(scr, 1) == first_row; }))
+    return std::nullopt;
+  less.start_recording();
+  less.send_keys({"j"});
+  if (!less.wait_until([&](const Screen& scr) { return trimmed(scr, 24) == new_line; }))
+    return std::nullopt;
+  std::string bytes = less.stop_recording();
+  return bytes.size() - new_line.size();
+}
+
+TEST(Presenter, OneLineScrollCostsFarLessThanARedrawAndNoMoreThanLess) {
   TempDir dir;
   Session s({.command = DEMO + " page", .workdir = dir.path(), .env = {}});
   ASSERT_TRUE(s.wait_for_text("Status of the page"));
+  std::string page_text;
+  for (int row = 1; row <= 24; ++row) page_text += trimmed(s.capture(), row) + "\n";
 
+  // A key that changes nothing goes into the same recording: the key reads must add no
+  // bytes (a refresh behind our back would be a repaint), or the bound below fails.
   s.start_recording();
+  s.send_keys({"x"});
   s.send_keys({"Down"});
   ASSERT_TRUE(s.wait_until([](const Screen& scr) { return scr.row_text(24).rfind("Line 24:", 0) == 0; }));
   std::string scroll = s.stop_recording();
@@ -181,16 +213,32 @@ TEST(Presenter, OneLineScrollCostsFarLessThanARedraw) {
   EXPECT_EQ(after.row_text(1).rfind(" Title of the page", 0), 0u);
   EXPECT_EQ(after.row_text(25).rfind(" Status of the page", 0), 0u);
   EXPECT_EQ(after.cell(80, 25).glyph, "█");
+  const std::string new_line = trimmed(after, 24);
+  page_text += new_line + "\n";
+  for (int n = 25; n < 30; ++n) page_text += "more " + std::to_string(n) + "\n";
+
+  s.start_recording();
+  s.send_keys({"Down"});
+  ASSERT_TRUE(s.wait_until([](const Screen& scr) { return scr.row_text(24).rfind("Line 25:", 0) == 0; }));
+  std::string second = s.stop_recording();
 
   s.start_recording();
   s.send_keys({"n"});
-  ASSERT_TRUE(s.wait_until([](const Screen& scr) { return scr.row_text(24).rfind("Line 47:", 0) == 0; }));
+  ASSERT_TRUE(s.wait_until([](const Screen& scr) { return scr.row_text(24).rfind("Line 48:", 0) == 0; }));
   std::string redraw = s.stop_recording();
 
-  std::cout << "one-line scroll: " << scroll.size() << " bytes, full redraw: " << redraw.size()
-            << " bytes\n";
+  std::size_t overhead = scroll.size() - new_line.size();
+  std::size_t second_overhead = second.size() - trimmed(s.capture(), 23).size();
+  auto less = less_scroll_overhead(dir, page_text, new_line);
+  std::cout << "one-line scroll: " << scroll.size() << " bytes (" << overhead
+            << " beyond its text, the next one " << second_overhead << "), full redraw: "
+            << redraw.size() << " bytes, less: "
+            << (less ? std::to_string(*less) : std::string("-")) << " beyond the text\n";
   EXPECT_GT(redraw.size(), 0u);
   EXPECT_LE(scroll.size() * 4, redraw.size());
+  EXPECT_LE(overhead, less.value_or(10));
+  // With the region left set and the cursor after the last line: an index and a return.
+  EXPECT_LE(second_overhead, 2u);
   s.send_keys({"Escape"});
   EXPECT_EQ(s.wait_exit(), 0);
 }

@@ -1,0 +1,339 @@
+// The terminal output against an xterm-like table of capabilities and a byte sink: the
+// bytes of a full redraw, of a one-line scroll each way (with a scroll region, with
+// insert and delete line only, with neither), of look changes, of the bottom-right cell
+// and of the cursor, each compared whole. Also the screen memory's log of row moves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/screen_memory.h"
+#include "platform/terminal_output.h"
+
+namespace {
+
+using platform::LineOp;
+using platform::ScreenMemory;
+using platform::TerminalCaps;
+using platform::TerminalOutput;
+
+// xterm-256color's strings, without bce: as tmux-256color says of itself.
+TerminalCaps xterm_caps() {
+  TerminalCaps c;
+  c.cup = "\x1b[%i%p1%d;%p2%dH";
+  c.csr = "\x1b[%i%p1%d;%p2%dr";
+  c.cuf = "\x1b[%p1%dC";
+  c.il1 = "\x1b[L";
+  c.dl1 = "\x1b[M";
+  c.ind = "\n";
+  c.ri = "\x1bM";
+  c.cr = "\r";
+  c.el = "\x1b[K";
+  c.clear = "\x1b[H\x1b[2J";
+  c.sgr0 = "\x1b(B\x1b[m";
+  c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
+  c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
+  c.bold = "\x1b[1m";
+  c.blink = "\x1b[5m";
+  c.rev = "\x1b[7m";
+  c.smul = "\x1b[4m";
+  c.invis = "\x1b[8m";
+  c.civis = "\x1b[?25l";
+  c.cnorm = "\x1b[?25h";
+  c.rmam = "\x1b[?7l";
+  c.smam = "\x1b[?7h";
+  c.bel = "\a";
+  c.am = true;
+  c.xenl = true;
+  c.colours = 256;
+  return c;
+}
+
+const std::string SGR0 = "\x1b(B\x1b[m";
+const std::string CLEAR = "\x1b[H\x1b[2J";
+const std::string BODY_REGION = "\x1b[2;24r";
+const std::string BAR_LOOK = "\x1b[96m\x1b[44m";   // attribute 0x1B
+
+// A line of its own for each number.
+std::string line(int n) { return "Line " + std::to_string(n) + ": some text"; }
+
+void write_at(ScreenMemory& s, int col, int row, const std::string& text, std::uint8_t attr) {
+  s.goto_xy(col, row);
+  for (char c : text) s.write_char(static_cast<std::uint8_t>(c), attr);
+}
+
+// The block that hides the cursor in column 80 of row 25, as the viewer parks it.
+void park_cursor(ScreenMemory& s) {
+  s.bytes()[ScreenMemory::offset(80, 25)] = 0xDB;
+  s.bytes()[ScreenMemory::offset(80, 25) + 1] = 0x70;
+  s.goto_xy(80, 25);
+}
+
+// A viewer's page: title and status rows in 0x1B, lines top.. in 0x0F on rows 2-24.
+void draw_page(ScreenMemory& s, int top) {
+  s.clear_window(7);
+  write_at(s, 1, 1, " Title" + std::string(74, ' '), 0x1B);
+  for (int i = 0; i < 23; ++i) write_at(s, 1, 2 + i, line(top + i), 0x0F);
+  write_at(s, 1, 25, " Status" + std::string(72, ' '), 0x1B);
+  park_cursor(s);
+}
+
+// The viewer's one-line scrolls.
+void scroll_down(ScreenMemory& s, int new_line) {
+  s.goto_xy(1, 2);
+  s.delete_line(0x0F);
+  s.goto_xy(1, 24);
+  s.insert_line(0x0F);
+  write_at(s, 1, 24, line(new_line), 0x0F);
+  park_cursor(s);
+}
+void scroll_up(ScreenMemory& s, int new_line) {
+  s.goto_xy(1, 24);
+  s.delete_line(0x0F);
+  s.goto_xy(1, 2);
+  s.insert_line(0x0F);
+  write_at(s, 1, 2, line(new_line), 0x0F);
+  park_cursor(s);
+}
+
+struct Terminal {
+  explicit Terminal(TerminalCaps caps = xterm_caps(), platform::DrawStyle style = {})
+      : out(std::move(caps), style, [this](std::string_view b) {
+          sent += b;
+          ++writes;
+        }) {}
+  // The bytes of one present of the screen.
+  std::string present(ScreenMemory& s, bool redraw_all = false) {
+    sent.clear();
+    writes = 0;
+    out.present(s.bytes(), s.cursor_col(), s.cursor_row(), s.take_line_ops(), redraw_all);
+    EXPECT_LE(writes, 1) << "one write per present";
+    return sent;
+  }
+  std::string sent;
+  int writes = 0;
+  TerminalOutput out;
+};
+
+TEST(TerminalOutput, FullRedrawClearsAndDrawsOnlyWhatIsNotBlank) {
+  ScreenMemory s;
+  write_at(s, 5, 3, "Hi", 7);
+  Terminal t;
+  EXPECT_EQ(t.present(s), SGR0 + BODY_REGION + CLEAR + "\x1b[3;5H" + "Hi" + "\x1b[?25h");
+  EXPECT_EQ(t.present(s), "");  // nothing changed, nothing sent
+}
+
+TEST(TerminalOutput, OneLineScrollsMoveTheBodyRegionAndWriteOneLine) {
+  ScreenMemory s;
+  draw_page(s, 1);
+  Terminal t;
+  std::string first = t.present(s);
+  // The redraw ends with the hidden cursor moved onto the block.
+  EXPECT_EQ(first.substr(first.size() - 14), "\x1b[?25l\x1b[25;80H");
+
+  scroll_down(s, 24);
+  // From the block to the region's bottom row, one index, and the line in the look the
+  // redraw left (it drew the body rows last).
+  EXPECT_EQ(t.present(s), "\x1b[24;1H\n" + line(24));
+  scroll_down(s, 25);
+  // The cursor was left after the line: a line feed and a carriage return.
+  EXPECT_EQ(t.present(s), "\n\r" + line(25));
+  scroll_up(s, 2);
+  EXPECT_EQ(t.present(s), "\x1b[2;1H\x1bM" + line(2));
+  scroll_up(s, 1);
+  EXPECT_EQ(t.present(s), "\x1bM\r" + line(1));
+}
+
+TEST(TerminalOutput, LineFeedThatReturnsSavesTheCarriageReturn) {
+  TerminalCaps caps = xterm_caps();
+  caps.lf_returns = true;
+  ScreenMemory s;
+  draw_page(s, 1);
+  Terminal t(caps);
+  t.present(s);
+  scroll_down(s, 24);
+  t.present(s);
+  scroll_down(s, 25);
+  EXPECT_EQ(t.present(s), "\n" + line(25));
+}
+
+TEST(TerminalOutput, WithoutAScrollRegionRowsAreDeletedAndInserted) {
+  TerminalCaps caps = xterm_caps();
+  caps.csr.clear();
+  ScreenMemory s;
+  draw_page(s, 1);
+  Terminal t(caps);
+  std::string first = t.present(s);
+  EXPECT_EQ(first.find(BODY_REGION), std::string::npos);
+  scroll_down(s, 24);
+  EXPECT_EQ(t.present(s), "\x1b[2;1H\x1b[M\x1b[24;1H\x1b[L" + line(24));
+}
+
+TEST(TerminalOutput, WithoutRowMovesTheRowsAreRedrawn) {
+  TerminalCaps caps = xterm_caps();
+  caps.csr.clear();
+  caps.il1.clear();
+  caps.dl1.clear();
+  ScreenMemory s;
+  draw_page(s, 1);
+  Terminal t(caps);
+  t.present(s);
+  scroll_down(s, 24);
+  // The rows are rewritten where they differ (their line numbers), no row is moved.
+  std::string bytes = t.present(s);
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find("\x1b[M"), std::string::npos);
+}
+
+TEST(TerminalOutput, NarrowWindowScrollsAreLeftToTheDiff) {
+  ScreenMemory s;
+  Terminal t;
+  t.present(s);
+  write_at(s, 1, 5, "abc", 7);
+  write_at(s, 1, 6, "def", 7);
+  t.present(s);
+  s.set_window(1, 5, 40, 6);  // half the width: no terminal row move fits
+  s.goto_xy(1, 1);
+  s.delete_line(7);
+  EXPECT_EQ(t.present(s), "\x1b[5;1Hdef\r\n   \x1b[5;1H");
+}
+
+TEST(TerminalOutput, LooksChangeOnlyWhereTheyDiffer) {
+  struct Case {
+    const char* what;
+    std::uint8_t first, second;
+    std::string bytes;  // of the second cell, after the first
+  };
+  const Case cases[] = {
+      {"same attribute", 0x1B, 0x1B, "b"},
+      {"background only", 0x1B, 0x1C, "\x1b[91mb"},
+      {"to light grey on black: reset", 0x1B, 0x07, SGR0 + "b"},
+      {"blink added", 0x1B, 0x9B, "\x1b[5mb"},
+      {"blink taken away: reset", 0x9B, 0x1B, SGR0 + BAR_LOOK + "b"},
+  };
+  for (const Case& c : cases) {
+    ScreenMemory s;
+    Terminal t;
+    t.present(s);
+    write_at(s, 1, 3, "a", c.first);
+    t.present(s);
+    write_at(s, 2, 3, "b", c.second);
+    EXPECT_EQ(t.present(s), c.bytes) << c.what;
+  }
+}
+
+TEST(TerminalOutput, BrightForegroundsAreBoldBelowSixteenColours) {
+  TerminalCaps caps = xterm_caps();
+  caps.colours = 8;
+  ScreenMemory s;
+  Terminal t(caps);
+  t.present(s);
+  write_at(s, 1, 3, "a", 0x1B);
+  EXPECT_EQ(t.present(s), "\n\n\x1b[1m\x1b[36m\x1b[44ma");
+}
+
+TEST(TerminalOutput, MonochromeLooks) {
+  struct Case {
+    std::uint8_t attr;
+    std::string look;
+  };
+  const Case cases[] = {
+      {0x70, "\x1b[7m"}, {0x01, "\x1b[4m"}, {0x0F, "\x1b[1m"}, {0x00, "\x1b[8m"}, {0x87, "\x1b[5m"},
+  };
+  for (const Case& c : cases) {
+    ScreenMemory s;
+    Terminal t(xterm_caps(), {.utf8 = true, .mono = true});
+    t.present(s);
+    write_at(s, 1, 3, "a", c.attr);
+    EXPECT_EQ(t.present(s), "\n\n" + c.look + "a") << int(c.attr);
+  }
+}
+
+TEST(TerminalOutput, TrailingBlanksAreErasedAndNotWritten) {
+  ScreenMemory s;
+  Terminal t;
+  t.present(s);
+  write_at(s, 1, 3, std::string(60, 'x'), 0x0F);
+  t.present(s);
+  write_at(s, 11, 3, std::string(50, ' '), 0x0F);  // blanks on black to the row's end
+  // A black background may stay for the erase; the cursor then goes on to column 61.
+  EXPECT_EQ(t.present(s), "\r\x1b[10C\x1b[K\x1b[50C");
+}
+
+TEST(TerminalOutput, TheBottomRightCellNeverWrapsTheTerminal) {
+  struct Case {
+    const char* what;
+    bool xenl;
+    bool has_rmam;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"xenl: written as it is", true, true, "\x1b[25;80H\x1b[37m\x1b[47mZ"},
+      {"no xenl: autowrap off around it", false, true,
+       "\x1b[25;80H\x1b[37m\x1b[47m\x1b[?7lZ\x1b[?7h"},
+      {"no xenl, no rmam: left out", false, false, ""},
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = xterm_caps();
+    caps.xenl = c.xenl;
+    if (!c.has_rmam) caps.rmam.clear();
+    ScreenMemory s;
+    Terminal t(caps);
+    t.present(s);
+    // Grey on grey, with the cursor on it where it cannot be seen.
+    s.bytes()[ScreenMemory::offset(80, 25)] = 'Z';
+    s.bytes()[ScreenMemory::offset(80, 25) + 1] = 0x77;
+    s.goto_xy(80, 25);
+    EXPECT_EQ(t.present(s), c.bytes + "\x1b[?25l") << c.what;
+  }
+}
+
+TEST(TerminalOutput, CursorIsShownOnlyWhereItCanBeSeen) {
+  ScreenMemory s;
+  Terminal t;
+  t.present(s);  // shown at (1,1)
+  s.goto_xy(10, 5);
+  EXPECT_EQ(t.present(s), "\x1b[5;10H");
+  s.bytes()[ScreenMemory::offset(10, 5)] = 0xDB;
+  s.touch();
+  EXPECT_EQ(t.present(s), "\xe2\x96\x88\x1b[?25l");  // hidden, not moved back
+  s.goto_xy(12, 5);
+  EXPECT_EQ(t.present(s), " \x1b[?25h");  // a blank written through is the shortest move
+}
+
+TEST(TerminalOutput, PaddingIsDroppedAndTheRegionGivenBack) {
+  TerminalCaps caps = xterm_caps();
+  caps.cup = "\x1b[%i%p1%d;%p2%dH$<5>";
+  caps.sgr0 = "\x1b[m$<2/>";
+  ScreenMemory s;
+  write_at(s, 5, 3, "Hi", 7);
+  Terminal t(caps);
+  EXPECT_EQ(t.present(s), "\x1b[m" + BODY_REGION + CLEAR + "\x1b[3;5HHi\x1b[?25h");
+  t.sent.clear();
+  t.out.give_back();
+  EXPECT_EQ(t.sent, "\x1b[1;25r\x1b[m");
+}
+
+TEST(ScreenMemoryLineOps, RowMovesAreLoggedUntilTakenAndBounded) {
+  ScreenMemory s;
+  s.goto_xy(1, 2);
+  s.delete_line(0x0F);
+  s.set_window(1, 3, 80, 4);
+  s.goto_xy(1, 2);
+  s.write_char('\n', 0x1B);  // on the window's bottom row: the window scrolls
+  s.insert_line(7);
+  std::vector<LineOp> want = {
+      {LineOp::Kind::DeleteLine, {1, 1, 80, 25}, 2, 0x0F},
+      {LineOp::Kind::ScrollUp, {1, 3, 80, 4}, 3, 0x1B},
+      {LineOp::Kind::InsertLine, {1, 3, 80, 4}, 4, 7},
+  };
+  EXPECT_EQ(s.take_line_ops(), want);
+  EXPECT_TRUE(s.take_line_ops().empty());
+
+  for (std::size_t i = 0; i <= ScreenMemory::MAX_LINE_OPS; ++i) s.insert_line(7);
+  EXPECT_TRUE(s.line_ops_overflowed());
+  EXPECT_TRUE(s.take_line_ops().empty());
+  EXPECT_FALSE(s.line_ops_overflowed());
+}
+
+}  // namespace
