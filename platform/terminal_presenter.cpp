@@ -75,14 +75,38 @@ void save_terminal_modes() {
   if (tcgetattr(STDIN_FILENO, &crash_reset.modes) == 0) crash_reset.have_modes = 1;
 }
 
-// Appends a terminfo string capability to the crash reset bytes, if the terminal has it.
-void add_reset_capability(const char* name) {
-  char* cap = tigetstr(const_cast<char*>(name));
+// Appends bytes to the crash reset, leaving out terminfo padding ("$<5>"), which only
+// tputs understands.
+void add_reset_bytes(const char* cap) {
   if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
-  std::size_t n = std::strlen(cap);
-  if (crash_reset.length + n > sizeof crash_reset.bytes) return;
-  std::memcpy(crash_reset.bytes + crash_reset.length, cap, n);
-  crash_reset.length += n;
+  for (const char* p = cap; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    if (crash_reset.length >= sizeof crash_reset.bytes) return;
+    crash_reset.bytes[crash_reset.length++] = *p;
+  }
+}
+
+// Prepares what a crash signal's handler writes for a terminal of this many rows: the
+// scroll region back to the whole terminal (while still on the alternate screen, where
+// the cursor it homes does not matter), then the user's screen, the cursor and plain
+// attributes. Made anew at every resize, since the region's size depends on it.
+void prepare_crash_reset(int term_rows) {
+  crash_reset.armed = 0;
+  crash_reset.length = 0;
+  char* csr = tigetstr(const_cast<char*>("csr"));
+  if (csr != nullptr && csr != reinterpret_cast<char*>(-1) && term_rows > 0) {
+    add_reset_bytes(tiparm(csr, 0, term_rows - 1));
+  }
+  for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
+    add_reset_bytes(tigetstr(const_cast<char*>(name)));
+  }
+  crash_reset.armed = 1;
 }
 
 // The PC key that an ncurses key code stands for.
@@ -233,11 +257,7 @@ TerminalPresenter::TerminalPresenter() {
   output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_all,
                                              LINES);
 
-  add_reset_capability("rmcup");
-  add_reset_capability("cnorm");
-  add_reset_capability("sgr0");
-  add_reset_capability("rmkx");
-  crash_reset.armed = 1;
+  prepare_crash_reset(LINES);
 
   // The screen memory starts blank in attribute 7.
   for (int i = 0; i < VIDEOLEN; i += 2) {
@@ -270,6 +290,7 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 // Everything drawn again from the kept copy, or the notice when the terminal is too small.
 void TerminalPresenter::redraw() {
   output_->resized(LINES);
+  if (!down_) prepare_crash_reset(LINES);
   if (too_small()) {
     // A screen too small for 80x25 would show a garbled page: a notice stands there instead.
     output_->show_notice(COLS, LINES, SMALL_NOTICE);

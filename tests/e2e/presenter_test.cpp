@@ -275,6 +275,8 @@ TEST(Presenter, TerminalIsGivenBackAtEveryEnd) {
     ASSERT_TRUE(s.wait_for_text("AFTER " + std::to_string(c.exit_code))) << c.name << "\n"
                                                                          << s.capture().text();
     EXPECT_EQ(show(s, "#{alternate_on} #{cursor_flag}"), "0 1\n") << c.name;
+    // The scroll region the program kept set is the whole terminal again.
+    EXPECT_EQ(show(s, "#{scroll_region_upper} #{scroll_region_lower}"), "0 24\n") << c.name;
     Screen shell = s.capture();
     EXPECT_TRUE(shell.contains("ORIGINAL SCREEN")) << c.name << "\n" << shell.text();
     EXPECT_FALSE(shell.contains("keys:")) << c.name << ": the demo's screen stayed";
