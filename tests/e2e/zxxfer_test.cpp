@@ -6,47 +6,11 @@
 
 #include <string>
 
-#include "support/menu_fixture.h"
-#include "support/tmux_harness.h"
+#include "e2e/zxxfer_e2e.h"
 
 namespace {
 
-using menu_fixture::Bytes;
-using tmux_harness::Screen;
-
-constexpr std::int64_t FIRST = menu_fixture::FIRST_BLOCK_POSITION;
-
-// Blanks on black show in the terminal's default colours, so only the cells that hold a
-// glyph carry their attribute; blanks read as '.'.
-std::string glyph_attrs(const Screen& s, int row, int from, int to) {
-  static const std::map<int, char> legend = {{6, 'b'}, {7, '.'}, {12, 'r'}, {13, 'm'}};
-  std::string letters;
-  for (int col = from; col <= to; ++col) {
-    if (s.cell(col, row).glyph == " ") {
-      letters += '.';
-      continue;
-    }
-    const auto attr = tmux_harness::pc_attribute(s.cell(col, row).style);
-    letters += attr && legend.count(*attr) ? legend.at(*attr) : '?';
-  }
-  return letters;
-}
-std::string cells(const Screen& s, int row, int from, int to) {
-  std::string text;
-  for (int col = from; col <= to; ++col) text += s.cell(col, row).glyph;
-  return text;
-}
-std::string rep(int n, const std::string& s) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
-struct Workspace {
-  tmux_harness::TempDir dir{"zxxfer"};
-  std::string binary = tmux_harness::copy_binary(ZXXFER_BINARY, dir.path());
-  std::string file(const std::string& name) const { return dir.path() + "/" + name; }
-};
+using namespace zxxfer_e2e;
 
 TEST(ZxxferTerminal, TitleBarAndVersionBox) {
   Workspace w;
