@@ -182,11 +182,17 @@ class InputWatch {
     }
     return -1;
   }
+  // Where the kernel hides wait channels ("0"), a sleeping process has to do.
   bool waits_in_poll() const {
     std::ifstream wchan("/proc/" + pid_ + "/wchan");
     std::string where;
     wchan >> where;
-    return where.find("poll") != std::string::npos;
+    if (!where.empty() && where != "0") return where.find("poll") != std::string::npos;
+    std::ifstream stat("/proc/" + pid_ + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
   }
 
   std::string pid_;
