@@ -203,13 +203,24 @@ void assign_host_path(UntypedFile& f, std::string_view host_path) {
   f.assigned = true;
 }
 
-void reset(UntypedFile& f, int record_size) {
-  if (result_pending()) return;
-  if (!f.assigned) return set_result(FILE_NOT_ASSIGNED);
+// What an open or a create of f starts with: no result pending, a name bound, any open
+// file let go, and the name mapped to a host path. On failure the result is set (or was
+// pending already) and the answer's error is not 0.
+static HostName host_name_for_open(UntypedFile& f) {
+  if (result_pending()) return HostName{peek_io_result(), {}};
+  if (!f.assigned) {
+    set_result(FILE_NOT_ASSIGNED);
+    return HostName{FILE_NOT_ASSIGNED, {}};
+  }
   release(f);
   const HostName host = host_name_of(f);
-  if (host.error != 0) return set_result(host.error);
+  if (host.error != 0) set_result(host.error);
+  return host;
+}
 
+void reset(UntypedFile& f, int record_size) {
+  const HostName host = host_name_for_open(f);
+  if (host.error != 0) return;
   auto file = std::make_shared<OpenFile>();
   file->host_path = host.path;
   file->probe_only = f.probe_only;
@@ -224,11 +235,8 @@ void reset(UntypedFile& f, int record_size) {
 }
 
 void rewrite(UntypedFile& f, int record_size) {
-  if (result_pending()) return;
-  if (!f.assigned) return set_result(FILE_NOT_ASSIGNED);
-  release(f);
-  const HostName host = host_name_of(f);
-  if (host.error != 0) return set_result(host.error);
+  const HostName host = host_name_for_open(f);
+  if (host.error != 0) return;
   auto file = std::make_shared<OpenFile>();
   file->host_path = host.path;
   if (const int error = create_file(host.path, O_RDWR, file->fd); error != 0) {
