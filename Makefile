@@ -1,8 +1,17 @@
 # The two commands of the README, and a few more for contributors.
 BUILD ?= build
+# The checking build: AddressSanitizer and UndefinedBehaviorSanitizer, with clang also the
+# fuzz targets.
+SAN_BUILD ?= build-san
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
+# How long `make fuzz` runs each fuzz target.
+FUZZ_SECONDS ?= 300
+SAN_CXX := $(shell command -v clang++ 2>/dev/null || echo c++)
+SAN_CC := $(shell command -v clang 2>/dev/null || echo cc)
 
-.PHONY: all run test bench deps configure clean
+.PHONY: all run test sanitized bench fuzz install deps configure configure-san clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -11,13 +20,27 @@ all: configure
 run: all
 	./$(BUILD)/vellix
 
-# Builds everything and runs every test.
+# Builds everything and runs every test, then builds it all again with the sanitizers and
+# runs every test there too (with the short fuzz runs).
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitized
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+
+sanitized: configure-san
+	cmake --build $(SAN_BUILD) -j $(JOBS)
 
 # Runs the benchmarks against their peers (less, cat, cp) and prints one table.
 bench: all
 	./$(BUILD)/bench/run_benchmarks
+
+# Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus kept in the tree.
+fuzz: sanitized
+	sh tests/fuzz/run_fuzz.sh $(SAN_BUILD) $(FUZZ_SECONDS)
+
+# Installs both programs and their manual pages under $(DESTDIR)$(PREFIX).
+install: all
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # Installs what the build and the tests need, where it is missing.
 deps:
@@ -26,5 +49,9 @@ deps:
 configure: deps
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+configure-san: deps
+	@test -f $(SAN_BUILD)/CMakeCache.txt || CC="$(SAN_CC)" CXX="$(SAN_CXX)" \
+	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCH=OFF
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD)

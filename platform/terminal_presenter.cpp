@@ -38,7 +38,6 @@ namespace platform {
 namespace {
 
 constexpr int ESC_DELAY_MS = 25;
-constexpr std::uint8_t SOLID_BLOCK = 0xDB;
 constexpr wint_t ESC = 27;
 constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
 

@@ -36,7 +36,14 @@ consteval TABREC shipped_record() {
 }  // namespace
 
 extern "C" {
-constinit TABREC DOCREC = shipped_record();
+// A sanitizer's guard bytes behind the record would make it look longer than the 22225 bytes
+// the build tool stamps and the file's searchers expect, so the checking build leaves it bare.
+#if defined(__clang__)
+#define RECORD_UNGUARDED __attribute__((no_sanitize("address")))
+#else
+#define RECORD_UNGUARDED
+#endif
+RECORD_UNGUARDED constinit TABREC DOCREC = shipped_record();
 }
 
 TagString KEYID;

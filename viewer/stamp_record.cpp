@@ -22,7 +22,6 @@ constexpr std::string_view record_symbol = "DOCREC";
 constexpr std::size_t record_size = 22225;
 constexpr std::size_t stored_position_offset = 22219;
 constexpr std::size_t search_start = 7441;
-constexpr std::size_t tag_bytes = 1 + key_tag::tag_chars;
 
 struct Failure {
   std::string message;
