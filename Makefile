@@ -8,6 +8,8 @@ PREFIX ?= /usr/local
 DESTDIR ?=
 # How long `make fuzz` runs each fuzz target.
 FUZZ_SECONDS ?= 300
+# A sanitizer's finding ends a program with 86, which no test expects, also inside tmux.
+SAN_ENV := ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:print_stacktrace=1
 SAN_CXX := $(shell command -v clang++ 2>/dev/null || echo c++)
 SAN_CC := $(shell command -v clang 2>/dev/null || echo cc)
 
@@ -25,7 +27,7 @@ run: all
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitized
-	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+	$(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
 sanitized: configure-san
 	cmake --build $(SAN_BUILD) -j $(JOBS)
