@@ -117,17 +117,19 @@ TEST(Install, PlacesBothProgramsAndTheirPages) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     install(c.destdir, c.prefix);
+    if (HasFatalFailure()) return;
     // Below DESTDIR the prefix's own directories come first.
     std::map<std::string, unsigned> wanted;
     const std::string under =
         c.destdir.empty() ? "" : fs::relative(c.root, c.destdir).string() + "/";
     for (const auto& [name, mode] : installed_files) wanted[under + name] = mode;
     EXPECT_EQ(files_below(c.destdir.empty() ? c.root : c.destdir), wanted);
-    EXPECT_EQ(read_all(c.root + "/bin/vellix"), read_all(VELLIX_BINARY));
-    EXPECT_EQ(read_all(c.root + "/bin/zxxfer"), read_all(ZXXFER_BINARY));
+    // Whole program files compared as one answer: a difference would print megabytes.
+    EXPECT_TRUE(read_all(c.root + "/bin/vellix") == read_all(VELLIX_BINARY));
+    EXPECT_TRUE(read_all(c.root + "/bin/zxxfer") == read_all(ZXXFER_BINARY));
     for (const char* page : {"vellix.1", "zxxfer.1"})
-      EXPECT_EQ(read_all(c.root + "/share/man/man1/" + page),
-                read_all(std::string(SOURCE_DIR) + "/man/" + page))
+      EXPECT_TRUE(read_all(c.root + "/share/man/man1/" + page) ==
+                  read_all(std::string(SOURCE_DIR) + "/man/" + page))
           << page;
   }
 }
@@ -186,6 +188,7 @@ TEST_F(InstalledVellix, FindsAndRewritesItsRecordAlsoWhenStripped) {
     }
     const std::string prefix = dir_.path() + "/prefix" + std::to_string(i);
     install("", prefix, c.install_strip);
+    if (HasFatalFailure()) return;
     const std::string program = prefix + "/bin/vellix";
     if (c.strip_after) {
       auto [status, output] = shell("strip " + quoted(program));
@@ -240,6 +243,7 @@ TEST_F(InstalledVellix, AnotherUserCannotRewriteARootInstall) {
   if (shell("command -v setpriv").first != 0) GTEST_SKIP() << "setpriv (util-linux) is missing";
   const std::string prefix = dir_.path() + "/usr";
   install("", prefix);
+  if (HasFatalFailure()) return;
   const std::string program = prefix + "/bin/vellix";
   // The other user reaches the program and works in a directory of its own.
   for (const std::string& d : {dir_.path(), prefix, work_.path()}) ::chmod(d.c_str(), 0755);
@@ -253,7 +257,7 @@ TEST_F(InstalledVellix, AnotherUserCannotRewriteARootInstall) {
   auto s = start("setpriv --reuid=65534 --regid=65534 --clear-groups " + quoted(program));
   EXPECT_EQ(import_and_end(*s), 5) << s->capture().text();
   EXPECT_TRUE(shown(*s, "Runtime error 005 at ")) << s->capture().text();
-  EXPECT_EQ(read_all(program), before);
+  EXPECT_TRUE(read_all(program) == before);
   EXPECT_EQ(files_below(prefix + "/bin"),
             (std::map<std::string, unsigned>{{"vellix", 0755}, {"zxxfer", 0755}}));
 }
