@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,26 @@ class BlockedFifoWriter {
   std::thread thread_;
 };
 
+// Ends the test program with a message when an import blocks: a hang must fail the test,
+// not keep it waiting until the test runner gives up.
+class HangWatchdog {
+ public:
+  explicit HangWatchdog(unsigned seconds) {
+    std::signal(SIGALRM, [](int) {
+      constexpr char text[] = "\nthe import blocked: no answer within the watchdog's time\n";
+      (void)!::write(2, text, sizeof text - 1);
+      _exit(1);
+    });
+    alarm(seconds);
+  }
+  ~HangWatchdog() {
+    alarm(0);
+    std::signal(SIGALRM, SIG_DFL);
+  }
+  HangWatchdog(const HangWatchdog&) = delete;
+  HangWatchdog& operator=(const HangWatchdog&) = delete;
+};
+
 class BadImport : public ExchangeFixture {
  protected:
   // Runs the import as the command bar's F9 does; the document record must come out as it
@@ -71,7 +92,10 @@ class BadImport : public ExchangeFixture {
     std::memcpy(&before, &DOCREC, sizeof before);
     start_console({ESCK});
     KBKEY = FNK9;
-    EXPECT_EQ(run(LOADTEXT), std::nullopt) << what;
+    {
+      HangWatchdog watchdog(20);
+      EXPECT_EQ(run(LOADTEXT), std::nullopt) << what;
+    }
     EXPECT_EQ(std::memcmp(&before, &DOCREC, sizeof before), 0) << what;
     EXPECT_FALSE(UPDATED) << what;
     EXPECT_EQ(KBKEY, ENTK) << what;
