@@ -82,7 +82,8 @@ void close(UntypedFile& f);
 void reset(TextFile& f);
 // Creates a text file for writing, replacing any file of that name.
 void rewrite(TextFile& f);
-// True at the end of the data or at a Ctrl-Z.
+// True at the end of the data or at a Ctrl-Z. The data of a text file ends at 2^31 bytes
+// at the latest, where a 32-bit file position ends.
 bool eof(TextFile& f);
 // Reads characters up to CR, Ctrl-Z or max_chars into line and leaves the rest; then skips
 // the rest of the line, past its CR and an LF directly after it (Pascal's Readln).

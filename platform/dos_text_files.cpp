@@ -1,12 +1,14 @@
 // DOS text files: opened for reading only or created for writing; lines end in CR LF on
 // writing, and on reading at a CR (an LF directly after it belongs to the line end) with a
 // Ctrl-Z ending the text. Both directions go through a buffer, so a line of any length is
-// read and skipped in pieces.
+// read and skipped in pieces. Reading stops where a 32-bit file position ends.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/dos_files.h"
@@ -22,6 +24,8 @@ constexpr int CR = 13;
 constexpr int LF = 10;
 constexpr int CTRL_Z = 26;
 constexpr int NO_MORE = -1;
+// The first byte position a text file never reaches.
+constexpr std::int64_t TEXT_END = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
 
 // The file that a text operation works on, or the I/O result for a file that is not open
 // or not open in the direction wanted.
@@ -43,8 +47,12 @@ OpenFile* text_file_for(TextFile& f, FileKind wanted) {
 int peek_byte(OpenFile& file) {
   if (file.buffer_pos == file.buffer_len) {
     if (file.input_ended) return NO_MORE;
+    // A file position is a 32-bit count: the text ends before position 2^31 at the latest,
+    // so a file of any size, or one that grows while it is read, is read to an end.
+    const std::size_t wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(file.buffer.size()), TEXT_END - file.position));
     int err = 0;
-    const std::size_t got = host_read(file.fd, file.buffer.data(), file.buffer.size(), file.position, err);
+    const std::size_t got = host_read(file.fd, file.buffer.data(), wanted, file.position, err);
     file.position += static_cast<std::int64_t>(got);
     file.buffer_pos = 0;
     file.buffer_len = got;
@@ -57,6 +65,20 @@ int peek_byte(OpenFile& file) {
     if (got == 0) return NO_MORE;
   }
   return static_cast<unsigned char>(file.buffer[file.buffer_pos]);
+}
+
+// Where the rest of the buffered piece ends: at its next CR or Ctrl-Z after the byte at
+// buffer_pos, or at the piece's end. memchr keeps a line of gigabytes quick to skip.
+std::size_t skip_to_line_end(const OpenFile& file) {
+  const char* from = file.buffer.data() + file.buffer_pos + 1;
+  std::size_t left = file.buffer_len - file.buffer_pos - 1;
+  if (const void* cr = std::memchr(from, CR, left)) {
+    left = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
+  }
+  if (const void* ctrl_z = std::memchr(from, CTRL_Z, left)) {
+    left = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - from);
+  }
+  return file.buffer_pos + 1 + left;
 }
 
 // Writes out what the buffer holds; a full disk fails with 101.
@@ -154,11 +176,7 @@ void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
       ++file->buffer_pos;
       break;
     }
-    // The rest of the buffered piece up to its next CR or Ctrl-Z goes at once.
-    const char* bytes = file->buffer.data();
-    std::size_t pos = file->buffer_pos + 1;
-    while (pos < file->buffer_len && bytes[pos] != CR && bytes[pos] != CTRL_Z) ++pos;
-    file->buffer_pos = pos;
+    file->buffer_pos = skip_to_line_end(*file);
   }
   if (peek_byte(*file) == LF) ++file->buffer_pos;
 }

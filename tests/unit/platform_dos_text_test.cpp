@@ -1,6 +1,10 @@
 // DOS text files: where a line ends on reading (CR, CR LF, Ctrl-Z, the cut at the maximum),
-// lines across the buffer's edge, CR LF on writing, and the direction a file is open in.
+// lines across the buffer's edge, the end where a 32-bit position ends, CR LF on writing,
+// and the direction a file is open in.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -51,6 +55,7 @@ TEST_F(DosTextTest, LinesEndAtCrAndTheTextAtCtrlZ) {
       {"\x1A" "B", 79, {}},
       {"ABCDEFG\r\nXY", 3, {"ABC", "XY"}},  // the rest of a long line is skipped
       {"ABCDE\x1A" "FG\r\nXY", 3, {"ABC"}},   // ... but not past a Ctrl-Z
+      {"ABCDE\rXY\x1A" "Z", 3, {"ABC", "XY"}},  // ... and stops at the CR before one
       {"ABC\r\nD", 3, {"ABC", "D"}},
   };
   for (const Case& c : cases) {
@@ -69,6 +74,20 @@ TEST_F(DosTextTest, LinesLongerThanTheBuffer) {
     EXPECT_EQ(lines[0], std::string(79, 'x'));
     EXPECT_EQ(lines[1], "NEXT") << first_len;
   }
+}
+
+// A file position is a 32-bit count: in a sparse file larger than that, the line that
+// reaches the last position is read and nothing behind it.
+TEST_F(DosTextTest, TextEndsWhereA32BitPositionEnds) {
+  constexpr off_t limit = off_t{1} << 31;
+  const int fd = ::open("HUGE.TXT", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, limit + 64), 0);
+  ASSERT_EQ(pwrite(fd, "\rAB", 3, limit - 4), 3);
+  ASSERT_EQ(pwrite(fd, "C", 1, limit - 1), 1);
+  ASSERT_EQ(pwrite(fd, "\r\nGONE\r\n", 8, limit), 8);
+  ::close(fd);
+  EXPECT_EQ(lines_of("HUGE.TXT", 79), (std::vector<std::string>{std::string(79, '\0'), "ABC"}));
 }
 
 TEST_F(DosTextTest, WritesCrLfAndRefusesTheOtherDirection) {

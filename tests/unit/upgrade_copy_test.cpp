@@ -1,15 +1,17 @@
 // The file copy: whole copies of every size that meets the block size, the source's time
 // stamp on the copy, a replaced destination, the two files that cannot be opened, and a
-// destination whose disk fills up.
+// destination whose disk fills up, by a file size limit and on a real full file system.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
 #include "support/menu_fixture.h"
+#include "support/tmpfs_mount.h"
 #include "support/upgrade_run.h"
 #include "upgrade/copyfile.h"
 
@@ -110,6 +112,31 @@ TEST_F(UpgradeCopy, FullDiskIsReported) {
   const Bytes written = menu_fixture::read_file("MENU.EXE");
   EXPECT_EQ(written, Bytes(source.begin(), source.begin() + 5000));
   EXPECT_EQ(mtime_of("MENU.EXE"), mtime_of("ZX.EXE"));
+}
+
+// The same on a real file system that fills up: the copy comes up short where the disk
+// ends, it is reported, and the part written is the source's beginning.
+TEST_F(UpgradeCopy, FullFileSystemIsReported) {
+  tmpfs_test::TmpfsMount disk(1 << 20);
+  if (!disk.available()) GTEST_SKIP() << disk.why();
+  struct BackToTheTestDirectory {
+    fs::path dir;
+    ~BackToTheTestDirectory() { fs::current_path(dir); }
+  } back{fs::current_path()};
+  fs::current_path(disk.path());
+
+  const Bytes source = menu_fixture::make_file(256 * 1024, {}, menu_fixture::Filler::Noisy);
+  menu_fixture::write_file("ZX.EXE", source);
+  ASSERT_TRUE(disk.fill_leaving(64 * 1024));
+  const RunResult r = run({ENTER}, [] { COPYFILE("ZX.EXE", "MENU.EXE"); });
+
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(fatal_text(r).substr(fatal_text(r).find("Fatal")),
+            "Fatal Error: Can not write: MENU.EXE \xBA");
+  const Bytes written = menu_fixture::read_file("MENU.EXE");
+  EXPECT_GT(written.size(), 0u);
+  EXPECT_LT(written.size(), source.size());
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), source.begin()));
 }
 
 }  // namespace
