@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -151,15 +152,16 @@ struct Probe {
   // The program between two `stty -a`. Once the program has given the terminal back, the
   // rest of a burst reaches the shell's line discipline with signals on, so the shell
   // ignores the keyboard's signals (the programs set their own handlers whatever they
-  // inherit); it then stays, so that the pane can still be asked about the terminal.
-  std::string command(const std::string& program) const {
+  // inherit); it then stays while the probe does, so that the pane can still be asked about
+  // the terminal. With hup it outlives a hang-up too, to record what the program did.
+  std::string command(const std::string& program, bool hup = false) const {
     const std::string p = "'" + dir.path() + "'";
-    return "trap '' INT QUIT TSTP\n"
+    return std::string(hup ? "trap '' HUP INT QUIT TSTP\n" : "trap '' INT QUIT TSTP\n") +
            "stty -a > " + p + "/tty.before\n" + program + "\n"
            "echo $? > " + p + "/rc.tmp\n"
            "stty -a > " + p + "/tty.after\n"
            "mv " + p + "/rc.tmp " + p + "/rc\n"
-           "exec sleep 600\n";
+           "while [ -d " + p + " ]; do sleep 0.1; done\n";
   }
   // The program alone, with the shell ignoring the hang-up so that it still records the
   // exit code after the terminal is gone.
@@ -773,5 +775,173 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomInput, ::testing::ValuesIn(CASES),
                            return std::string(param.param.name) + "_" +
                                   std::to_string(param.param.seed);
                          });
+
+
+// ---------------------------------------------------------------------------------------
+// The terminal closed under a running program.
+
+enum class HangUp { CloseTerminal, SignalTheProgram };
+
+struct HangUpCase {
+  const char* name;
+  Place place;
+  bool imported;  // vellix: a document imported before the hang-up, never stored by it
+  HangUp how;
+};
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+
+const HangUpCase HANGUPS[] = {
+    {"VellixOnAPage", Place::VellixPage, false, HangUp::CloseTerminal},
+    {"VellixAfterAnImport", Place::VellixPage, true, HangUp::CloseTerminal},
+    {"VellixInTheCommandBar", Place::VellixPage, false, HangUp::SignalTheProgram},
+    {"ZxxferInTheVersionBox", Place::ZxxferPrompt, false, HangUp::CloseTerminal},
+    {"ZxxferAtThePrompt", Place::ZxxferPrompt, false, HangUp::SignalTheProgram},
+    {"ZxxferAfterTheUpgrade", Place::ZxxferCompleted, false, HangUp::CloseTerminal},
+};
+
+// What closing the terminal does: tmux closes the pane's terminal, and the kernel sends
+// SIGHUP to the processes on it; or SIGHUP alone to the program, the terminal staying (the
+// pane's first shell must live on, or tmux counts the pane as dead).
+void hang_up(Session& s, int pid, HangUp how) {
+  if (how == HangUp::CloseTerminal) {
+    s.tmux({"kill-server"});
+  } else {
+    ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  }
+}
+
+class HangUpTest : public ::testing::TestWithParam<HangUpCase> {};
+
+TEST_P(HangUpTest, EndsPromptlyAndLeavesTheFilesWhole) {
+  const HangUpCase& c = GetParam();
+  Probe probe;
+  TempDir vellix_dir("robust-hangup");
+  std::optional<zxxfer_e2e::Workspace> workspace;
+  std::string command, workdir, original;
+  const menu_fixture::Bytes old_menu = menu_fixture::make_file(
+      40000, {{30000, menu_fixture::make_block({})}});
+  const menu_fixture::Bytes distribution = menu_fixture::make_distribution(50000, 20000);
+  if (c.place == Place::VellixPage) {
+    original = read_all(tmux_harness::copy_binary(VELLIX_BINARY, vellix_dir.path(), "vellix"));
+    write_all(vellix_dir.path() + "/vellix.TXT", prepared_text());
+    workdir = vellix_dir.path();
+    command = "./vellix";
+  } else {
+    workspace.emplace();
+    workdir = workspace->dir.path();
+    command = workspace->binary;
+    if (c.place == Place::ZxxferCompleted) {
+      menu_fixture::write_file(workspace->file("MENU.EXE"), old_menu);
+      menu_fixture::write_file(workspace->file("ZX.EXE"), distribution);
+    }
+  }
+  Session s({.command = c.how == HangUp::CloseTerminal ? probe.hangup_command(command)
+                                                       : probe.command(command, true),
+             .workdir = workdir, .env = probe.env()});
+
+  // To the place where the terminal goes.
+  if (c.place == Place::VellixPage) {
+    ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+    s.send_keys({"NPage"});
+    ASSERT_TRUE(s.wait_for_text("Mid Of File")) << s.capture().text();
+    if (c.imported) {
+      s.send_keys({"F1"});
+      ASSERT_TRUE(s.wait_for_text("F9:Load Text")) << s.capture().text();
+      s.send_keys({"F9"});
+      ASSERT_TRUE(s.wait_for_text("Robust line 1")) << s.capture().text();
+    }
+    if (c.how == HangUp::SignalTheProgram) {
+      s.send_keys({"F1"});
+      ASSERT_TRUE(s.wait_for_text("F9:Load Text")) << s.capture().text();
+    }
+  } else if (c.name == std::string("ZxxferInTheVersionBox")) {
+    ASSERT_TRUE(s.wait_for_text("Press Enter to continue.")) << s.capture().text();
+  } else {
+    ASSERT_TRUE(zxxfer_e2e::reach_prompt(s)) << s.capture().text();
+    if (c.place == Place::ZxxferCompleted) {
+      zxxfer_e2e::type_line(s, "menu");
+      ASSERT_TRUE(s.wait_for_text("* Completed, Press ENTER to continue.")) << s.capture().text();
+    } else {
+      s.send_text("half a na");
+      ASSERT_TRUE(s.wait_for_text("half a na")) << s.capture().text();
+    }
+  }
+  const int pid = s.program_pid();
+  ASSERT_GT(pid, 0);
+  hang_up(s, pid, c.how);
+
+  // It ends at once, as after Ctrl-Break, without drawing on a terminal that is gone.
+  EXPECT_TRUE(ends_within(pid, 5s)) << "still running after the hang-up";
+  EXPECT_EQ(probe.exit_code(), 255);
+  EXPECT_EQ(probe.sanitizer_reports(), "");
+  if (c.how == HangUp::SignalTheProgram) {
+    // The terminal stayed: it is given back as it was.
+    ASSERT_TRUE(probe.exit_code().has_value());
+    EXPECT_EQ(probe.modes("tty.after"), probe.modes("tty.before"));
+    EXPECT_EQ(terminal_flags(s), given_back_flags(25));
+  }
+  EXPECT_TRUE(private_copies(workdir).empty());
+  if (c.place == Place::VellixPage) {
+    // A hang-up is no Esc: an imported document is not stored, the file is as shipped.
+    EXPECT_TRUE(read_all(vellix_dir.path() + "/vellix") == original);
+    expect_whole_program_file(vellix_dir.path(), original);
+  } else if (c.place == Place::ZxxferCompleted) {
+    EXPECT_EQ(menu_fixture::read_file(workspace->file("MENU.EXE")),
+              menu_fixture::expected_fresh_copy(distribution, 20000, old_menu, 30000));
+  } else {
+    EXPECT_EQ(workspace->listing(), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, HangUpTest, ::testing::ValuesIn(HANGUPS),
+                         [](const testing::TestParamInfo<HangUpCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+// The terminal closed while vellix writes an imported document into its program file at
+// Esc: at the moment its private copy appears, and at a few delays after Esc around the
+// update. The program ends, no copy stays, and the file holds the old or the new document.
+TEST(HangUpDuringTheUpdate, LeavesTheOldOrTheNewProgramFile) {
+  TempDir dir("robust-update");
+  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  const std::string original = read_all(program);
+  int copies_seen = 0;
+  for (int delay_ms : {-1, -1, -1, 0, 5, 15, 30}) {
+    SCOPED_TRACE(testing::Message() << "hang-up " << (delay_ms < 0 ? "when the copy appears" : "after ms ")
+                                    << (delay_ms < 0 ? "" : std::to_string(delay_ms)));
+    write_all(program, original);
+    write_all(dir.path() + "/vellix.TXT", prepared_text());
+    Probe probe;
+    Session s({.command = probe.hangup_command("./vellix"), .workdir = dir.path(),
+               .env = probe.env()});
+    ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+    s.send_keys({"F1"});
+    ASSERT_TRUE(s.wait_for_text("F9:Load Text")) << s.capture().text();
+    s.send_keys({"F9"});
+    ASSERT_TRUE(s.wait_for_text("Robust line 1")) << s.capture().text();
+    const int pid = s.program_pid();
+    const int group = s.pane_pid();
+    ASSERT_GT(pid, 0);
+    s.send_keys({"Escape"});
+    if (delay_ms < 0) {
+      const auto until = std::chrono::steady_clock::now() + 5s;
+      while (private_copies(dir.path()).empty() && running(pid) &&
+             std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (!private_copies(dir.path()).empty()) ++copies_seen;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    }
+    // The hang-up signal at once, then the terminal itself goes.
+    ::kill(-group, SIGHUP);
+    s.tmux({"kill-server"});
+    EXPECT_TRUE(ends_within(pid, 5s)) << "still running after the hang-up";
+    const std::optional<int> rc = probe.exit_code();
+    EXPECT_TRUE(rc == 0 || rc == 255) << (rc ? *rc : -1);
+    EXPECT_EQ(probe.sanitizer_reports(), "");
+    expect_whole_program_file(dir.path(), original);
+  }
+  std::cout << "the private copy was seen in " << copies_seen << " of 3 tries\n";
+}
 
 }  // namespace
