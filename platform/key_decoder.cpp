@@ -67,4 +67,26 @@ DecodedKey decode_typed_char(char32_t ch) {
   return DecodedKey{{*byte}, false};
 }
 
+std::optional<char32_t> TypedCharAssembler::feed(std::uint8_t byte) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const char c = static_cast<char>(byte);
+    wchar_t wc = 0;
+    const std::size_t used = std::mbrtowc(&wc, &c, 1, &state_);
+    if (used == static_cast<std::size_t>(-2)) {
+      incomplete_ = true;
+      return std::nullopt;
+    }
+    if (used != static_cast<std::size_t>(-1)) {
+      incomplete_ = false;
+      return static_cast<char32_t>(wc);
+    }
+    // Not a character: the bytes before it are dropped; the byte itself may begin one.
+    state_ = std::mbstate_t{};
+    const bool was_incomplete = incomplete_;
+    incomplete_ = false;
+    if (!was_incomplete) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace platform

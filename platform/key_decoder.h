@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -28,5 +30,22 @@ DecodedKey decode_host_key(HostKey key);
 // A typed character (a Unicode code point; control characters as their codes): its code
 // page 437 byte, or nothing when code page 437 has no such character. Ctrl-\ is break.
 DecodedKey decode_typed_char(char32_t ch);
+
+// Puts the typed bytes together into characters of the locale's character set (UTF-8 as a
+// rule), one byte at a time. A byte that cannot go on with the character begun costs only
+// the bytes before it: it starts afresh itself, so a stray byte never swallows the keys
+// behind it (Enter, Ctrl-\).
+class TypedCharAssembler {
+ public:
+  // The character this byte completes; nothing while a character is incomplete or the byte
+  // is no character at all.
+  std::optional<char32_t> feed(std::uint8_t byte);
+  // True while the bytes so far begin a character and more must follow.
+  bool incomplete() const { return incomplete_; }
+
+ private:
+  std::mbstate_t state_{};
+  bool incomplete_ = false;
+};
 
 }  // namespace platform

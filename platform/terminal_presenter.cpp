@@ -38,7 +38,7 @@ namespace platform {
 namespace {
 
 constexpr int ESC_DELAY_MS = 25;
-constexpr wint_t ESC = 27;
+constexpr char32_t ESC = 27;
 constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
 
 // What a crash signal's handler writes and restores: prepared while it is safe to ask
@@ -209,6 +209,7 @@ class TerminalPresenter : public Presenter {
 
   SCREEN* term_ = nullptr;
   WINDOW* keys_ = nullptr;  // the pad the keys are read from
+  TypedCharAssembler typed_;  // typed bytes put together into characters
   bool down_ = false;
   int mode_ = 3;
   std::unique_ptr<TerminalOutput> output_;
@@ -304,23 +305,22 @@ void TerminalPresenter::redraw() {
 // ESC: it is dropped whole instead of arriving as Esc and stray characters. True when the
 // ESC began such a sequence.
 bool TerminalPresenter::skip_unknown_sequence() {
-  wint_t next = 0;
-  int got = wget_wch(keys_, &next);
-  if (got == ERR) return false;
-  if (got == KEY_CODE_YES) {
-    ungetch(static_cast<int>(next));
+  int next = wgetch(keys_);
+  if (next == ERR) return false;
+  if (next >= KEY_MIN) {
+    ungetch(next);
     return false;
   }
-  if (next == U'O') {  // SS3: one final character
-    wget_wch(keys_, &next);
+  if (next == 'O') {  // SS3: one final character
+    wgetch(keys_);
     return true;
   }
-  if (next != U'[') {
-    unget_wch(static_cast<wchar_t>(next));
+  if (next != '[') {
+    ungetch(next);
     return false;
   }
   // CSI: parameter and intermediate bytes up to a final byte 0x40-0x7E
-  while (wget_wch(keys_, &next) == OK)
+  while ((next = wgetch(keys_)) != ERR)
     if (next >= 0x40 && next <= 0x7E) break;
   return true;
 }
@@ -329,12 +329,13 @@ bool TerminalPresenter::skip_unknown_sequence() {
 bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
   bool any = false;
   for (;;) {
-    wint_t wch = 0;
-    int got = wget_wch(keys_, &wch);
+    // Bytes, not wide characters: ncurses drops every byte of a read after one that is not
+    // UTF-8, keys behind it included; our assembler drops only the stray byte.
+    const int got = wgetch(keys_);
     if (got == ERR) break;
     DecodedKey decoded;
-    if (got == KEY_CODE_YES) {
-      HostKey key = host_key_of(static_cast<int>(wch));
+    if (got >= KEY_MIN) {
+      HostKey key = host_key_of(got);
       if (key == HostKey::Resize) {
         // ncurses knows the new size; everything is drawn again from the copy.
         redraw();
@@ -342,8 +343,10 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
       }
       decoded = decode_host_key(key);
     } else {
-      if (wch == ESC && skip_unknown_sequence()) continue;
-      decoded = decode_typed_char(static_cast<char32_t>(wch));
+      const std::optional<char32_t> ch = typed_.feed(static_cast<std::uint8_t>(got));
+      if (!ch) continue;
+      if (*ch == ESC && skip_unknown_sequence()) continue;
+      decoded = decode_typed_char(*ch);
     }
     if (decoded.is_break) {
       raise_break();

@@ -130,8 +130,9 @@ TEST(Presenter, KeysArriveAsPcCodes) {
   s.send_hex({0x00});                          // Ctrl-@, the PC's Ctrl-2
   s.send_hex({0x1B, 0x5B, 0x39, 0x39, 0x7E});  // a sequence terminfo does not know
   s.send_text("€a");                           // no euro sign in code page 437
+  s.send_hex({0xC3, 0x0D, 0xFF, 0x63});        // stray bytes cost only themselves
   const std::string expected =
-      "keys: 00 3B 00 48 00 51 03 00 4B 00 53 09 0D 00 86 00 0F 82 08 00 03 61";
+      "keys: 00 3B 00 48 00 51 03 00 4B 00 53 09 0D 00 86 00 0F 82 08 00 03 61 0D 63";
   EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return scr.row_text(23) == pad(expected, 80); }))
       << s.capture().row_text(23);
   // The echo leaves the cursor on a plain cell, where it shows.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <clocale>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -60,6 +63,36 @@ TEST(KeyDecoder, TypedCharactersBecomeCodePage437Bytes) {
     EXPECT_EQ(d.bytes, c.bytes) << "U+" << std::hex << static_cast<unsigned>(c.ch);
     EXPECT_EQ(d.is_break, c.is_break) << "U+" << std::hex << static_cast<unsigned>(c.ch);
   }
+}
+
+// Typed bytes in a UTF-8 locale: a byte that breaks a character costs only the bytes before
+// it, never the keys behind it.
+TEST(KeyDecoder, TypedBytesBecomeCharactersAndAStrayByteCostsOnlyItself) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::u32string chars;
+  };
+  const Case cases[] = {
+      {"plain", "a\r", U"a\r"},
+      {"two and three bytes", "\xC3\xA9\xE2\x95\x90", U"\u00E9\u2550"},
+      {"lead byte before Enter", "a\xC3\r", U"a\r"},
+      {"lead byte before Ctrl-\\", "a\xFF\x1C", U"a\x1C"},
+      {"cut three-byte character before a new one", "\xE2\x95\xC3\xA9", U"\u00E9"},
+      {"lone continuation bytes", "\x80\xBFz", U"z"},
+      {"lead byte before Esc", "\xF0\x1B", U"\x1B"},
+      {"NUL", std::string("\0x", 2), std::u32string(U"\0x", 2)},
+  };
+  for (const Case& c : cases) {
+    TypedCharAssembler typed;
+    std::u32string got;
+    for (char b : c.bytes)
+      if (std::optional<char32_t> ch = typed.feed(static_cast<std::uint8_t>(b))) got += *ch;
+    EXPECT_EQ(got, c.chars) << c.what;
+    EXPECT_FALSE(typed.incomplete()) << c.what;
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 TEST(Cp437, GlyphsOfTheControlRangeAndFrames) {
