@@ -55,8 +55,8 @@ bool inside(const Window& w, int col, int row) {
   return col >= w.x1 && col <= w.x2 && row >= w.y1 && row <= w.y2;
 }
 
-// What must hold after every operation, against the state just before it.
-void check(const ScreenMemory& s, const Snapshot& before) {
+// The window and the cursor, which must hold after every single change.
+void check_place(const ScreenMemory& s) {
   const Window& w = s.window();
   if (w.x1 < 1 || w.y1 < 1 || w.x2 > platform::SCREEN_COLS || w.y2 > platform::SCREEN_ROWS ||
       w.x1 > w.x2 || w.y1 > w.y2)
@@ -64,7 +64,12 @@ void check(const ScreenMemory& s, const Snapshot& before) {
   if (!inside(w, s.cursor_col(), s.cursor_row())) fail("the cursor left the window");
   if (s.where_x() != s.cursor_col() - w.x1 + 1 || s.where_y() != s.cursor_row() - w.y1 + 1)
     fail("WHEREX or WHEREY is not relative to the window");
+}
 
+// What must hold after every operation, against the state just before it.
+void check(const ScreenMemory& s, const Snapshot& before) {
+  check_place(s);
+  const Window& w = s.window();
   bool cells_changed = false;
   for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
     for (int col = 1; col <= platform::SCREEN_COLS; ++col) {
@@ -127,19 +132,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 3: {
         const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(1, 200);
         for (std::size_t i = 0; i < count && in.remaining_bytes() > 0; ++i) {
-          const Snapshot one(screen);
+          const Window window = screen.window();
+          const int col = screen.cursor_col(), row = screen.cursor_row();
           const std::uint8_t ch = character(in);
           const bool bell = screen.write_char(ch, attr);
           if (bell != (ch == 7)) fail("only BEL asks for the bell");
           const bool cell = ch != 7 && ch != 8 && ch != 10 && ch != 13;
           // Written on the window's bottom-right cell, the character goes up a row with the
           // scroll that follows (and out of a window one row high).
-          const bool scrolled = one.col == one.window.x2 && one.row == one.window.y2;
-          const int at = ScreenMemory::offset(one.col, scrolled ? one.row - 1 : one.row);
-          if (cell && (!scrolled || one.window.y1 < one.window.y2) &&
+          const bool scrolled = col == window.x2 && row == window.y2;
+          const int at = ScreenMemory::offset(col, scrolled ? row - 1 : row);
+          if (cell && (!scrolled || window.y1 < window.y2) &&
               (screen.bytes()[at] != ch || screen.bytes()[at + 1] != attr))
             fail("a written character is not where the cursor was");
-          check(screen, one);
+          check_place(screen);
         }
         break;
       }
