@@ -108,7 +108,8 @@ Bytes make_file(FuzzedDataProvider& in, const Shape& shape) {
         at = file_end - static_cast<std::int64_t>(shape.block_size) +
              in.ConsumeIntegralInRange<std::int64_t>(-3, 3);
         break;
-      default: at = in.ConsumeIntegralInRange<std::int64_t>(std::min(shape.first - 3, file_end), file_end);
+      default:
+        at = in.ConsumeIntegralInRange<std::int64_t>(std::min(shape.first - 3, file_end), file_end);
     }
     Bytes what = shape.tag;
     switch (kind) {
@@ -173,8 +174,8 @@ void check_config_scan(FuzzedDataProvider& in) {
 
   if (got.position != want.position) fail("configuration scan: another end position");
   if (got.block_bytes != want.block_bytes) fail("configuration scan: another byte count");
-  if (!std::equal(got_block.begin(), got_block.begin() + static_cast<std::ptrdiff_t>(got.block_bytes),
-                  want_block.begin()))
+  const auto got_end = got_block.begin() + static_cast<std::ptrdiff_t>(got.block_bytes);
+  if (!std::equal(got_block.begin(), got_end, want_block.begin()))
     fail("configuration scan: other bytes in the block");
   if (fast.candidates() != plain.candidates()) fail("configuration scan: other candidates read");
 }

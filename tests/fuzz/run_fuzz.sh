@@ -57,14 +57,18 @@ for t in $targets; do
   runs=0
   for log in "$out"/fuzz-*.log; do
     [ -f "$log" ] || continue
-    n=$(sed -n -e 's/^#\([0-9][0-9]*\)[[:space:]]*DONE.*/\1/p' -e 's/^Done \([0-9][0-9]*\) runs.*/\1/p' "$log" | tail -n 1)
+    n=$(sed -n -e 's/^#\([0-9][0-9]*\)[[:space:]]*DONE.*/\1/p' \
+      -e 's/^Done \([0-9][0-9]*\) runs.*/\1/p' "$log" | tail -n 1)
     runs=$((runs + ${n:-0}))
   done
   found=$(ls "$out" | grep -E '^(crash|leak|timeout|oom)-' || true)
-  if [ "$status" -ne 0 ] || [ -n "$found" ]; then
+  # A job's finding shows in its log even where the jobs' parent reports none.
+  reported=$(grep -lE '^(==[0-9]+==ERROR|SUMMARY: )' "$out"/fuzz-*.log 2>/dev/null || true)
+  if [ "$status" -ne 0 ] || [ -n "$found" ] || [ -n "$reported" ]; then
     failed=1
     echo "$t: $runs executions, FOUND SOMETHING (exit $status): see $out"
     for f in $found; do echo "  $out/$f"; done
+    for f in $reported; do echo "  $f"; done
   else
     echo "$t: $runs executions, nothing found"
   fi

@@ -74,7 +74,8 @@ void check(const ScreenMemory& s, const Snapshot& before) {
   for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
     for (int col = 1; col <= platform::SCREEN_COLS; ++col) {
       const int at = ScreenMemory::offset(col, row);
-      const bool same = s.bytes()[at] == before.cells[at] && s.bytes()[at + 1] == before.cells[at + 1];
+      const bool same =
+          s.bytes()[at] == before.cells[at] && s.bytes()[at + 1] == before.cells[at + 1];
       if (same) continue;
       cells_changed = true;
       if (!inside(before.window, col, row)) fail("a cell outside the window changed");
