@@ -45,13 +45,15 @@ void ScreenMemory::clear_window(std::uint8_t attr) {
   ++generation_;
 }
 
-// Positions are relative to the window; one outside it leaves the cursor where it is.
+// Positions are relative to the window; one outside it leaves the cursor where it is. The
+// target is held against the window's width and height before it is added to the corner,
+// so that no target, however far off, wraps around into the screen.
 void ScreenMemory::goto_xy(int x, int y) {
-  const int col = window_.x1 + x - 1;
-  const int row = window_.y1 + y - 1;
-  if (x < 1 || y < 1 || col > window_.x2 || row > window_.y2) return;
-  cursor_col_ = col;
-  cursor_row_ = row;
+  if (x < 1 || y < 1 || x > window_.x2 - window_.x1 + 1 || y > window_.y2 - window_.y1 + 1) {
+    return;
+  }
+  cursor_col_ = window_.x1 + x - 1;
+  cursor_row_ = window_.y1 + y - 1;
   ++generation_;
 }
 

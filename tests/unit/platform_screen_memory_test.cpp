@@ -2,6 +2,7 @@
 // inserting and deleting lines inside a window, and the window and cursor rules.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -174,8 +175,12 @@ TEST(ScreenMemoryTest, InvalidWindowIsIgnored) {
   EXPECT_EQ(screen.cursor_row(), 25);
 }
 
+// Targets far off, up to the largest int, are refused too: none may wrap into the screen.
 TEST(ScreenMemoryTest, GotoOutsideTheWindowIsIgnored) {
-  const std::pair<int, int> outside[] = {{0, 1}, {1, 0}, {6, 1}, {1, 4}, {-1, -1}};
+  constexpr int far = std::numeric_limits<int>::max();
+  const std::pair<int, int> outside[] = {{0, 1},   {1, 0},   {6, 1},     {1, 4},
+                                         {-1, -1}, {far, 1}, {1, far},   {far, far},
+                                         {far - 8, 1}, {std::numeric_limits<int>::min(), 1}};
   for (auto [x, y] : outside) {
     ScreenMemory screen;
     screen.set_window(10, 5, 14, 7);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/menu_fixture.h"
+#include "support/tagged_block_reference.h"
 #include "upgrade/config_block.h"
 #include "upgrade/config_scan.h"
 
@@ -34,22 +35,6 @@ struct MemoryFile {
     };
   }
 };
-
-// The scan as the menu program's own tools describe it: at each position a 2-byte read,
-// and a whole-block read where those bytes are the tag's length byte and first letter.
-upgrade::ScanResult reference_scan(const upgrade::ReadAt& read_at, std::uint8_t* block) {
-  for (std::int64_t pos = upgrade::SCANSTART + 1;; ++pos) {
-    std::uint8_t two[2];
-    if (read_at(pos, two, 2) == 2 && (two[0] != 33 || two[1] != 'Z')) continue;
-    const std::size_t got = read_at(pos, block, BLOCK);
-    const std::size_t head = std::min<std::size_t>(block[0], 14);
-    const bool head_matches =
-        head == 14 && std::string(reinterpret_cast<char*>(block) + 1, 14) ==
-                          std::string(upgrade::TAGPREFIX);
-    if (got == BLOCK && !head_matches) continue;
-    return {pos, got};
-  }
-}
 
 Bytes block_v210(std::uint8_t seed = 1) { return menu_fixture::make_block({.seed = seed}); }
 
@@ -107,7 +92,8 @@ TEST(BlockScan, EndsWhereAndAsTheByteByByteScanDoes) {
     SCOPED_TRACE(c.name);
     MemoryFile file{c.file};
     std::vector<std::uint8_t> expected_block(BLOCK), block(BLOCK);
-    const upgrade::ScanResult want = reference_scan(file.reader(), expected_block.data());
+    const upgrade::ScanResult want =
+        scan_reference::config_scan(file.reader(), expected_block.data());
     ASSERT_EQ(want.position, c.position);
     ASSERT_EQ(want.block_bytes == BLOCK, c.found);
 
@@ -135,7 +121,8 @@ TEST(BlockScan, PieceBoundariesChangeNothing) {
   for (const ScanCase& c : cases) {
     MemoryFile file{c.file};
     std::vector<std::uint8_t> expected_block(BLOCK);
-    const upgrade::ScanResult want = reference_scan(file.reader(), expected_block.data());
+    const upgrade::ScanResult want =
+        scan_reference::config_scan(file.reader(), expected_block.data());
     for (std::size_t piece : {BLOCK, BLOCK + 1, BLOCK + 2, std::size_t{4096}, std::size_t{7000}}) {
       SCOPED_TRACE(std::string(c.name) + ", piece " + std::to_string(piece));
       std::vector<std::uint8_t> block(BLOCK);

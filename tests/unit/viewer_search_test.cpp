@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tagged_block_reference.h"
 #include "viewer/record_search.h"
 
 namespace {
@@ -42,23 +43,6 @@ struct MemoryFile {
     };
   }
 };
-
-// The search as the program file's format describes it: one 2-byte read per position, a
-// whole record read where the two bytes match or fewer than two came.
-std::optional<std::int64_t> reference_search(const ReadAt& read_at, std::int64_t start,
-                                             const TagString& key_id, TABREC& block) {
-  std::int64_t pos = start;
-  for (;;) {
-    ++pos;
-    std::uint8_t two[2];
-    std::size_t got = read_at(pos, two, 2);
-    if (got == 2 && (two[0] != TAG_LEN[0] || two[1] != TAG_LEN[1])) continue;
-    got = read_at(pos, reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE);
-    if (got == RECORD_SIZE && !(block.KEYIDREC == key_id)) continue;
-    if (got != RECORD_SIZE) return std::nullopt;
-    return pos;
-  }
-}
 
 // Writes a whole record (tag and a recognisable body) at pos.
 void put_record(Bytes& file, std::size_t pos, std::uint8_t fill) {
@@ -96,7 +80,10 @@ Outcome run_reference(const Bytes& data, std::int64_t start) {
   MemoryFile f{data};
   TABREC block{};
   Outcome o;
-  o.found = reference_search(f.reader(), start, test_tag(), block);
+  const TagString key = test_tag();
+  o.found = scan_reference::record_search(f.reader(), start, TAG_LEN,
+                                          reinterpret_cast<const std::uint8_t*>(&key),
+                                          reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE);
   // The reference reads a record at the short end as well, where fewer than two bytes are
   // left; the piecewise search knows from its piece that such a read comes up short.
   for (std::int64_t p : f.record_reads)
