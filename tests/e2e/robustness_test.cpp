@@ -414,8 +414,7 @@ class Mixer {
 
   // Every other byte value first, then, after a pause, the bytes that end the wait in a
   // random order: the program takes every byte value and then ends. The pause keeps the
-  // ending bytes out of the read that the bytes before them arrive in: a byte that is not
-  // UTF-8 takes the rest of its read with it.
+  // ending bytes out of any key sequence that the bytes before them began.
   void everything_then_end(const Keep& keep, Burst& burst) {
     burst.push_back(bytes_step(all_free_bytes(keep)));
     burst.push_back(pause_step(100));
