@@ -324,6 +324,8 @@ struct Keep {
   std::set<int> bytes;
   bool esc_key = false;
   std::set<std::string> sequences;
+  // Bytes a burst never sends where it waits, and that do not end it either.
+  std::set<int> left_out = {};
 
   bool allows(const std::string& piece) const {
     if (sequences.count(piece)) return false;
@@ -332,7 +334,7 @@ struct Keep {
         return false;
     for (std::size_t i = 0; i < piece.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(piece[i]);
-      if (bytes.count(c)) return false;
+      if (bytes.count(c) || left_out.count(c)) return false;
       if (esc_key && c == 0x1b &&
           (i + 1 == piece.size() || (piece[i + 1] != '[' && piece[i + 1] != 'O')))
         return false;
@@ -343,7 +345,7 @@ struct Keep {
   std::vector<int> free_bytes() const {
     std::vector<int> out;
     for (int b = 0; b < 256; ++b)
-      if (!bytes.count(b) && !(esc_key && b == 0x1b)) out.push_back(b);
+      if (!bytes.count(b) && !left_out.count(b) && !(esc_key && b == 0x1b)) out.push_back(b);
     return out;
   }
 };
@@ -465,7 +467,9 @@ void send_burst(Session& s, int pid, const Burst& burst) {
 // vellix on a page: every key without a meaning there beeps for 100 ms, so the junk goes
 // to the command bar, where such keys are passed over; the page gets its own keys, a few
 // meaningless ones, exports and imports, cut sequences and resizes.
-const Keep VELLIX_BAR_KEEP{{0x00, 0x03, 0x0d, 0x1c}, true, BAR_CLOSERS};
+// The bar tells keys by their last byte, so ';', '@' and 'C' typed there act as F1, F6 and
+// F9 (the scan codes 0x3B, 0x40, 0x43): they would close it and send the rest to the page.
+const Keep VELLIX_BAR_KEEP{{0x00, 0x03, 0x0d, 0x1c}, true, BAR_CLOSERS, {0x3b, 0x40, 0x43}};
 const Keep VELLIX_PAGE_KEEP{{0x00, 0x03, 0x1c}, true, BAR_CLOSERS};
 const std::vector<std::string> PAGE_KEYS = {"\x1b[A", "\x1b[B", "\x1bOA", "\x1bOB", "\x1b[5~",
                                             "\x1b[6~", "\x1b[1~", "\x1b[4~", "\x1bOH", "\x1bOF"};
