@@ -13,6 +13,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <term.h>
 #include <unistd.h>
@@ -402,6 +403,10 @@ void TerminalPresenter::delay(int delay_ms) {
 void TerminalPresenter::shutdown() {
   if (down_) return;
   down_ = true;
+  // A resize that came after the last key read is not known to ncurses yet; the region
+  // given back must span the terminal as it is now, not as it was.
+  struct winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) output_->resized(size.ws_row);
   output_->give_back();  // the whole terminal as the scroll region again, the cursor shown
   endwin();
   delwin(keys_);
