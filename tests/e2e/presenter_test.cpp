@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/cp437_glyph_rows.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -49,17 +50,7 @@ TEST(Presenter, DrawsEveryGlyphAndColourPair) {
   Screen scr = s.capture();
 
   EXPECT_EQ(scr.row_text(1), pad("console demo, video mode 3", 80));
-  const char* glyph_rows[8] = {
-      " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼",
-      " !\"#$%&'()*+,-./0123456789:;<=>?",
-      "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_",
-      "`abcdefghijklmnopqrstuvwxyz{|}~⌂",
-      "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒ",
-      "áíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
-      "└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀",
-      "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0",
-  };
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(scr.row_text(3 + i), pad(glyph_rows[i], 80)) << "row " << 3 + i;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(scr.row_text(3 + i), pad(cp437_glyphs::GLYPH_ROWS[i], 80)) << "row " << 3 + i;
 
   // Row 12 + bg holds fg 0-15 on bg, so its attributes read bg0 bg1 ... bgF in hex.
   for (int bg = 0; bg < 8; ++bg) {

@@ -36,6 +36,7 @@
 #include "e2e/vellix_screens.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/menu_fixture.h"
+#include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -46,14 +47,8 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void write_all(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using file_bytes::read_all;
+using file_bytes::write_all;
 
 // ---------------------------------------------------------------------------------------
 // The program under test, seen from /proc.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -30,14 +31,8 @@ constexpr std::size_t RECORD_BYTES = 22225;
 constexpr std::size_t OFFSET_AT = 22219;  // the stored position inside the record
 const std::string CORRUPTED = "File corrupted: Re-load from distribution disk!";
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void write_all(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using file_bytes::read_all;
+using file_bytes::write_all;
 
 // The record's position in a program file, found by scanning for the tag with a whole
 // record behind it; npos when there is none.

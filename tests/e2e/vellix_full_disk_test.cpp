@@ -14,6 +14,7 @@
 
 #include "e2e/vellix_screens.h"
 #include "support/tmpfs_mount.h"
+#include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -26,14 +27,8 @@ using tmux_harness::TempDir;
 
 constexpr std::uint64_t MOUNT_BYTES = 16 << 20;
 
-std::string read_all(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-void write_all(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using file_bytes::read_all;
+using file_bytes::write_all;
 ino_t inode_of(const std::string& path) {
   struct stat st {};
   ::stat(path.c_str(), &st);

@@ -1,0 +1,23 @@
+// Whole files as byte strings, for the tests that compare program files and texts byte for
+// byte.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace file_bytes {
+
+// Every byte of the file; empty when it cannot be read.
+inline std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The file made to hold exactly these bytes.
+inline void write_all(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+}  // namespace file_bytes
