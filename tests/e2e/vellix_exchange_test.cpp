@@ -27,29 +27,12 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-constexpr std::size_t RECORD_BYTES = 22225;
-constexpr std::size_t OFFSET_AT = 22219;  // the stored position inside the record
 const std::string CORRUPTED = "File corrupted: Re-load from distribution disk!";
 
 using file_bytes::read_all;
 using file_bytes::write_all;
 
-// The record's position in a program file, found by scanning for the tag with a whole
-// record behind it; npos when there is none.
-std::size_t record_position(const std::string& bytes) {
-  const std::string tag = record_tag();
-  for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1))
-    if (bytes.size() - at >= RECORD_BYTES) return at;
-  return std::string::npos;
-}
-
-std::int32_t stored_offset(const std::string& bytes, std::size_t record) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | static_cast<unsigned char>(bytes[record + OFFSET_AT + static_cast<std::size_t>(i)]);
-  return static_cast<std::int32_t>(v);
-}
-
+// Writes a file position into the record, as a damaged or foreign program file holds it.
 void put_offset(std::string& bytes, std::size_t record, std::int32_t value) {
   auto v = static_cast<std::uint32_t>(value);
   for (int i = 0; i < 4; ++i)

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
 namespace vellix_screens {
@@ -40,27 +41,42 @@ inline std::string record_tag() {
   return std::string("\x1E") + "Vellix \xAE\xAF V1.20 \xAE\xAF 11 Nov 1988";
 }
 
-// Reads the record out of a program file: the first place the tag stands with a whole
-// record behind it. Nothing (an empty document) when there is none.
-inline Document read_document(const std::string& program_file) {
-  constexpr std::size_t record_size = 22225, lines_at = 31, slot = 80, maxent_at = 22223;
-  std::ifstream in(program_file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+inline constexpr std::size_t RECORD_BYTES = 22225;
+inline constexpr std::size_t OFFSET_AT = 22219;  // the stored position inside the record
+
+// The record's position in a program file's bytes: the first place the tag stands with a
+// whole record behind it; npos when there is none.
+inline std::size_t record_position(const std::string& bytes) {
   const std::string tag = record_tag();
+  for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1))
+    if (bytes.size() - at >= RECORD_BYTES) return at;
+  return std::string::npos;
+}
+
+// The file position stored in the record (little-endian, signed 32 bits).
+inline std::int32_t stored_offset(const std::string& bytes, std::size_t record) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(bytes[record + OFFSET_AT + static_cast<std::size_t>(i)]);
+  return static_cast<std::int32_t>(v);
+}
+
+// Reads the record out of a program file. Nothing (an empty document) when there is none.
+inline Document read_document(const std::string& program_file) {
+  constexpr std::size_t lines_at = 31, slot = 80, maxent_at = 22223;
+  const std::string bytes = file_bytes::read_all(program_file);
   Document doc;
-  for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1)) {
-    if (bytes.size() - at < record_size) break;
-    for (std::size_t i = 0; i < 277; ++i) {
-      std::size_t from = at + lines_at + i * slot;
-      std::size_t length = static_cast<unsigned char>(bytes[from]);
-      if (length > 79) length = 79;
-      doc.lines.push_back(bytes.substr(from + 1, length));
-    }
-    doc.maxent = static_cast<std::int16_t>(
-        static_cast<unsigned char>(bytes[at + maxent_at]) |
-        (static_cast<unsigned char>(bytes[at + maxent_at + 1]) << 8));
-    break;
+  const std::size_t at = record_position(bytes);
+  if (at == std::string::npos) return doc;
+  for (std::size_t i = 0; i < 277; ++i) {
+    std::size_t from = at + lines_at + i * slot;
+    std::size_t length = static_cast<unsigned char>(bytes[from]);
+    if (length > 79) length = 79;
+    doc.lines.push_back(bytes.substr(from + 1, length));
   }
+  doc.maxent = static_cast<std::int16_t>(
+      static_cast<unsigned char>(bytes[at + maxent_at]) |
+      (static_cast<unsigned char>(bytes[at + maxent_at + 1]) << 8));
   return doc;
 }
 

@@ -26,9 +26,9 @@ namespace fs = std::filesystem;
 using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
+using vellix_screens::record_position;
+using vellix_screens::stored_offset;
 
-constexpr std::size_t RECORD_BYTES = 22225;
-constexpr std::size_t OFFSET_AT = 22219;  // the stored position inside the record
 const std::string CORRUPTED = "File corrupted";
 
 using file_bytes::read_all;
@@ -73,21 +73,6 @@ const std::map<std::string, unsigned> installed_files = {
     {"share/man/man1/vellix.1", 0644},
     {"share/man/man1/zxxfer.1", 0644},
 };
-
-// The record's position in a program file: the tag with a whole record behind it.
-std::size_t record_position(const std::string& bytes) {
-  const std::string tag = vellix_screens::record_tag();
-  for (std::size_t at = bytes.find(tag); at != std::string::npos; at = bytes.find(tag, at + 1))
-    if (bytes.size() - at >= RECORD_BYTES) return at;
-  return std::string::npos;
-}
-
-std::int64_t stored_offset(const std::string& bytes, std::size_t record) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | static_cast<unsigned char>(bytes[record + OFFSET_AT + static_cast<std::size_t>(i)]);
-  return static_cast<std::int32_t>(v);
-}
 
 // Whether the ELF file still names a symbol table section among its section names.
 bool has_symbol_table(const std::string& path) {
@@ -199,7 +184,7 @@ TEST_F(InstalledVellix, FindsAndRewritesItsRecordAlsoWhenStripped) {
     const std::size_t record = record_position(before);
     ASSERT_NE(record, std::string::npos);
     EXPECT_EQ(record, record_position(read_all(VELLIX_BINARY)));
-    EXPECT_EQ(stored_offset(before, record), static_cast<std::int64_t>(record) - 1);
+    EXPECT_EQ(stored_offset(before, record), static_cast<std::int32_t>(record) - 1);
 
     const std::string title = std::string("Installed and ") + c.what;
     write_all(work_.path() + "/vellix.TXT", title + "\r\nThe first line\r\n");
@@ -223,7 +208,7 @@ TEST_F(InstalledVellix, FindsAndRewritesItsRecordAlsoWhenStripped) {
     const std::string after = read_all(program);
     EXPECT_EQ(after.size(), before.size());
     EXPECT_EQ(record_position(after), record);
-    EXPECT_EQ(stored_offset(after, record), static_cast<std::int64_t>(record) - 1);
+    EXPECT_EQ(stored_offset(after, record), static_cast<std::int32_t>(record) - 1);
     EXPECT_EQ(vellix_screens::read_document(program).lines[0], title);
     EXPECT_EQ(files_below(prefix + "/bin"),
               (std::map<std::string, unsigned>{{"vellix", 0755}, {"zxxfer", 0755}}));
