@@ -142,6 +142,17 @@ std::string string_capability(const char* name) {
 
 bool flag_capability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
+// Whether the terminal type can put the cursor at a row and column. One that cannot (dumb,
+// a printing terminal) would show the screen as a stream of wrapped text, so it is refused
+// before anything is sent; a type terminfo does not know is left to ncurses' own refusal.
+bool can_place_cursor() {
+  int setup_error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) return true;
+  const bool can = !string_capability("cup").empty();
+  del_curterm(cur_term);
+  return can;
+}
+
 // What our terminal output needs to know of the terminal, from terminfo and the line's
 // output modes.
 TerminalCaps read_capabilities() {
@@ -230,9 +241,13 @@ TerminalPresenter::TerminalPresenter() {
   bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
   save_terminal_modes();
 
+  const char* name = std::getenv("TERM");
+  if (!can_place_cursor()) {
+    std::fprintf(stderr, "the terminal type \"%s\" cannot move the cursor\n", name ? name : "");
+    std::exit(1);
+  }
   term_ = newterm(nullptr, stdout, stdin);
   if (term_ == nullptr) {
-    const char* name = std::getenv("TERM");
     std::fprintf(stderr, "cannot use the terminal type \"%s\"\n", name ? name : "");
     std::exit(1);
   }

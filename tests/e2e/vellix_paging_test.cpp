@@ -222,7 +222,7 @@ TEST_F(VellixTerminal, EndingGivesTheUsersScreenBack) {
   }
 }
 
-TEST_F(VellixTerminal, WithoutATerminalOneLineAndAFailure) {
+TEST_F(VellixTerminal, WithoutAUsableTerminalOneLineAndAFailure) {
   // Neither side a terminal: stdin from /dev/null, output into a pipe.
   auto [rc, out] = tmux_harness::run_capture({"sh", "-c", "'" + program_ + "' 2>&1"});
   EXPECT_NE(rc, 0);
@@ -238,6 +238,9 @@ TEST_F(VellixTerminal, WithoutATerminalOneLineAndAFailure) {
   const Case cases[] = {
       {"stdin not a terminal", "./vellix </dev/null 2>err"},
       {"stdout not a terminal", "./vellix >out 2>err"},
+      // A terminal that cannot place the cursor would get the screen as wrapped text.
+      {"terminal without cursor addressing", "TERM=dumb ./vellix 2>err"},
+      {"terminal type unknown", "TERM=no-such-terminal ./vellix 2>err"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
