@@ -142,15 +142,19 @@ std::string string_capability(const char* name) {
 
 bool flag_capability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
-// Whether the terminal type can put the cursor at a row and column. One that cannot (dumb,
-// a printing terminal) would show the screen as a stream of wrapped text, so it is refused
-// before anything is sent; a type terminfo does not know is left to ncurses' own refusal.
-bool can_place_cursor() {
+// What terminfo says of the terminal type, looked up before anything is sent to it.
+enum class TerminalType { Usable, Unknown, NoCursorAddressing };
+
+// A type that cannot put the cursor at a row and column (dumb, a printing terminal) would
+// show the screen as a stream of wrapped text, so it is refused like a type terminfo does
+// not know. Asking here, not in newterm, also spares ncurses' allocation that a failed
+// newterm leaves behind.
+TerminalType look_up_terminal_type() {
   int setup_error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) return true;
-  const bool can = !string_capability("cup").empty();
+  if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) return TerminalType::Unknown;
+  const bool can_place = !string_capability("cup").empty();
   del_curterm(cur_term);
-  return can;
+  return can_place ? TerminalType::Usable : TerminalType::NoCursorAddressing;
 }
 
 // What our terminal output needs to know of the terminal, from terminfo and the line's
@@ -242,11 +246,12 @@ TerminalPresenter::TerminalPresenter() {
   save_terminal_modes();
 
   const char* name = std::getenv("TERM");
-  if (!can_place_cursor()) {
+  const TerminalType type = look_up_terminal_type();
+  if (type == TerminalType::NoCursorAddressing) {
     std::fprintf(stderr, "the terminal type \"%s\" cannot move the cursor\n", name ? name : "");
     std::exit(1);
   }
-  term_ = newterm(nullptr, stdout, stdin);
+  if (type == TerminalType::Usable) term_ = newterm(nullptr, stdout, stdin);
   if (term_ == nullptr) {
     std::fprintf(stderr, "cannot use the terminal type \"%s\"\n", name ? name : "");
     std::exit(1);
