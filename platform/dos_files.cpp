@@ -95,6 +95,8 @@ int error_from_errno(int err, const std::string& host_path) {
   }
 }
 
+int FileMode = FILE_MODE_READ_WRITE;
+
 void set_disk_space_for_tests(std::int64_t bytes) { disk_space_left = bytes; }
 
 std::size_t host_write(int fd, const void* data, std::size_t size, std::int64_t offset, int& err) {
@@ -226,9 +228,11 @@ void reset(UntypedFile& f, int record_size) {
   file->probe_only = f.probe_only;
   struct stat st {};
   int open_errno = 0;
-  int error = open_existing(host.path, true, file->fd, st, &open_errno);
+  const bool write = FileMode != FILE_MODE_READ_ONLY;
+  file->read_only = !write;
+  int error = open_existing(host.path, write, file->fd, st, &open_errno);
   // Linux will not open a running program for writing: it goes through a private copy.
-  if (open_errno == ETXTBSY) error = open_busy_program(*file, host.path, st);
+  if (write && open_errno == ETXTBSY) error = open_busy_program(*file, host.path, st);
   if (error != 0) return set_result(error);
   f.record_size = record_size;
   f.open = std::move(file);
@@ -274,6 +278,7 @@ void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t
   if (!f.open || f.open->kind != FileKind::Untyped) return set_result(FILE_NOT_OPEN);
   OpenFile& file = *f.open;
   if (count == 0) return;
+  if (file.read_only) return set_result(ACCESS_DENIED);
   if (file.busy_program && !file.switched) {
     if (file.probe_only) return set_result(ACCESS_DENIED);
     if (file.copy_failed) return;  // the disk is full: nothing more goes

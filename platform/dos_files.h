@@ -57,14 +57,22 @@ struct TextFile {
   bool is_open() const { return open != nullptr; }
 };
 
-// Binds a name (cut to 79 characters); the file is closed.
+// Binds a name (cut to 79 characters); the file is closed. A text file bound to the empty
+// name is the standard input (reset) or the standard output (rewrite), as in the Pascal
+// run time.
 void assign(UntypedFile& f, std::string_view name);
 void assign(TextFile& f, std::string_view name);
 // Binds a host path as it is, for the running program's own file: not cut to 79
 // characters, not mapped through drives or case.
 void assign_host_path(UntypedFile& f, std::string_view host_path);
 
-// Opens an existing file for reading and writing with the record size.
+// The mode in which reset opens an untyped file: 2 (the default) for reading and writing,
+// 0 for reading only (a read-only file opens then, and no write is allowed).
+constexpr int FILE_MODE_READ_ONLY = 0;
+constexpr int FILE_MODE_READ_WRITE = 2;
+extern int FileMode;
+
+// Opens an existing file with the record size, in FileMode.
 void reset(UntypedFile& f, int record_size);
 // Creates a file (truncating one that exists) for reading and writing.
 void rewrite(UntypedFile& f, int record_size);

@@ -33,6 +33,10 @@ struct OpenFile {
   std::size_t buffer_pos = 0;
   std::size_t buffer_len = 0;
   bool input_ended = false;
+  // Opened in FileMode 0: writes are refused with 5, as DOS refuses them.
+  bool read_only = false;
+  // The standard input or output: read and written in sequence, never at a position.
+  bool standard_stream = false;
 
   // A running program file: fd is open for reading only; the private copy takes the
   // writes from the first one on and replaces the program file at close.

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_files_internal.h"
 #include "platform/dos_paths.h"
@@ -42,6 +43,44 @@ OpenFile* text_file_for(TextFile& f, FileKind wanted) {
   return f.open.get();
 }
 
+// Reads up to size bytes from a standard stream, in sequence, until the buffer is full or
+// the stream ends: a pipe gives its bytes in pieces.
+std::size_t stream_read(int fd, char* data, std::size_t size, int& err) {
+  err = 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd, data + done, size - done);
+    if (n < 0) {
+      // A break wakes a read that waits for a pipe or a terminal, and ends the program.
+      if (errno == EINTR) {
+        platform::console_check_break();
+        continue;
+      }
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Writes all bytes to a standard stream, in sequence.
+std::size_t stream_write(int fd, const char* data, std::size_t size, int& err) {
+  err = 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 // The next byte without taking it; NO_MORE at the end of the data or after a read error
 // (which is then the I/O result).
 int peek_byte(OpenFile& file) {
@@ -52,7 +91,9 @@ int peek_byte(OpenFile& file) {
     const std::size_t wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(file.buffer.size()), TEXT_END - file.position));
     int err = 0;
-    const std::size_t got = host_read(file.fd, file.buffer.data(), wanted, file.position, err);
+    const std::size_t got =
+        file.standard_stream ? stream_read(file.fd, file.buffer.data(), wanted, err)
+                             : host_read(file.fd, file.buffer.data(), wanted, file.position, err);
     file.position += static_cast<std::int64_t>(got);
     file.buffer_pos = 0;
     file.buffer_len = got;
@@ -86,7 +127,9 @@ void flush_output(OpenFile& file) {
   if (file.buffer_len == 0) return;
   int err = 0;
   const std::size_t wanted = file.buffer_len;
-  const std::size_t put = host_write(file.fd, file.buffer.data(), wanted, file.position, err);
+  const std::size_t put =
+      file.standard_stream ? stream_write(file.fd, file.buffer.data(), wanted, err)
+                           : host_write(file.fd, file.buffer.data(), wanted, file.position, err);
   file.position += static_cast<std::int64_t>(put);
   file.buffer_len = 0;
   if (put < wanted) set_result(err == 0 ? DISK_WRITE_ERROR : error_from_errno(err, file.host_path));
@@ -129,9 +172,25 @@ std::shared_ptr<OpenFile> new_text_file(FileKind kind, const std::string& host_p
   return file;
 }
 
+// The empty name is the standard input or output: a duplicate of its descriptor, so that
+// the close leaves the program's own stream open.
+bool open_standard_stream(TextFile& f, FileKind kind, int stream_fd) {
+  if (!f.assigned || !f.name.empty() || result_pending()) return false;
+  f.open.reset();
+  const int fd = fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    set_result(error_from_errno(errno, {}));
+    return true;
+  }
+  f.open = new_text_file(kind, {}, fd);
+  f.open->standard_stream = true;
+  return true;
+}
+
 }  // namespace
 
 void reset(TextFile& f) {
+  if (open_standard_stream(f, FileKind::TextInput, STDIN_FILENO)) return;
   HostName host;
   if (!prepare_open(f, host)) return;
   int fd = -1;
@@ -143,6 +202,7 @@ void reset(TextFile& f) {
 }
 
 void rewrite(TextFile& f) {
+  if (open_standard_stream(f, FileKind::TextOutput, STDOUT_FILENO)) return;
   HostName host;
   if (!prepare_open(f, host)) return;
   int fd = -1;
