@@ -6,6 +6,7 @@
 
 #include "common/fileof.h"
 #include "platform/dos_files.h"
+#include "platform/program.h"
 #include "platform/short_string.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"
@@ -28,7 +29,27 @@ constexpr std::uint32_t SITE_CLOSE_IMPORT = 0x0E30'0080;
 // The body lines of a screen page; an import fills the document to whole pages.
 constexpr int PAGE_LINES = 23;
 
+exchange::Target target = exchange::Target::NamedWithBackup;
+
+// Binds TXTFILE to the file of the export or the import; the empty name is the standard
+// stream.
+void bind_exchange_file() {
+  dos::assign(TXTFILE, target == exchange::Target::StandardStreams ? std::string() : TMPPATH);
+}
+
 }  // namespace
+
+// The directory and the extension of the program's path are not used.
+void name_exchange_file() {
+  FSPLIT(platform::own_path(), TMPDIR, TMPNAME, TMPEXT);
+  TMPPATH = platform::cut(TMPNAME + ".TXT", 79);
+}
+
+namespace exchange {
+
+void set_target(Target new_target) { target = new_target; }
+
+}  // namespace exchange
 
 // Writes lines 0 to MAXENT, each with CR LF; the previous export becomes the backup and the
 // backup before it is erased.
@@ -36,20 +57,22 @@ void DUMPTEXT() {
   DISPLAYSTATUS(" \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + TMPPATH);
   std::string BAKPATH = platform::cut(TMPNAME + ".BAK", dos::MAX_PATH);
 
-  if (FILEOF(BAKPATH)) {
-    dos::UntypedFile backup;
-    dos::assign(backup, BAKPATH);
-    dos::erase(backup);
-    dos::io_check(SITE_ERASE_BACKUP);
-  }
-  if (FILEOF(TMPPATH)) {
-    dos::UntypedFile previous;
-    dos::assign(previous, TMPPATH);
-    dos::rename(previous, BAKPATH);
-    dos::io_check(SITE_RENAME_TO_BACKUP);
+  if (target == exchange::Target::NamedWithBackup) {
+    if (FILEOF(BAKPATH)) {
+      dos::UntypedFile backup;
+      dos::assign(backup, BAKPATH);
+      dos::erase(backup);
+      dos::io_check(SITE_ERASE_BACKUP);
+    }
+    if (FILEOF(TMPPATH)) {
+      dos::UntypedFile previous;
+      dos::assign(previous, TMPPATH);
+      dos::rename(previous, BAKPATH);
+      dos::io_check(SITE_RENAME_TO_BACKUP);
+    }
   }
 
-  dos::assign(TXTFILE, TMPPATH);
+  bind_exchange_file();
   dos::rewrite(TXTFILE);
   if (dos::IORESULT() != 0) {
     DISPLAYERROR(" \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + TMPPATH);
@@ -70,7 +93,7 @@ void DUMPTEXT() {
 void LOADTEXT() {
   DISPLAYSTATUS(" \xAF\xAF\xCD\xCD\xAF Loading Text From: " + TMPPATH);
 
-  dos::assign(TXTFILE, TMPPATH);
+  bind_exchange_file();
   dos::reset(TXTFILE);
   if (dos::IORESULT() != 0) {
     DISPLAYERROR(" \xAF\xAF\xCD\xCD\xAF File Not Found: " + TMPPATH + ", Press \"ENTER\".");

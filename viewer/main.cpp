@@ -1,8 +1,11 @@
 // vellix: the document viewer whose document lives inside its own program file.
 #include "platform/program.h"
+#include "viewer/batch.h"
 #include "viewer/viewer.h"
 
-int main() {
+// Arguments ask for a form for scripts, which needs no terminal.
+int main(int argc, char** argv) {
+  if (argc > 1) vellix_command_line(argc, argv);
   platform::program_start("vellix");
   vellix_run();
 }

@@ -118,8 +118,7 @@ void start_up() {
   for (int i = 0; i < 7; ++i) ACTATTR[i] = mono ? ATTRIB[i] : COLORS[i];
   PUSHSCREEN();
   DISPLAYSTATUS("");
-  FSPLIT(platform::own_path(), TMPDIR, TMPNAME, TMPEXT);
-  TMPPATH = platform::cut(TMPNAME + ".TXT", 79);
+  name_exchange_file();
   STATDUMP = platform::cut(PADRT(" " + TMPPATH + std::string(bar_keys), bar_width) +
                                std::string(bar_end),
                            79);

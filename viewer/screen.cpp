@@ -2,6 +2,7 @@
 // the user's screen, the video-mode query, the title and status rows and the key wait.
 #include <cstring>
 
+#include "common/script_use.h"
 #include "platform/program.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"
@@ -12,6 +13,23 @@ constexpr std::uint8_t cursor_block_char = 0xDB;
 constexpr std::uint8_t cursor_block_attr = 0x70;
 constexpr std::uint8_t ctrl_c = 3;
 constexpr int status_width = 79;
+
+bool messages_to_standard_error = false;
+int messages_written_count = 0;
+
+// The message as a line of text: without the mark that opens it on the status row, the
+// mark that closes it and the request for a key that a script cannot press.
+std::string message_line(std::string_view msg) {
+  constexpr std::string_view opening_mark = "\xAF\xAF\xCD\xCD\xAF ";
+  constexpr std::string_view closing_mark = " \xAE";
+  constexpr std::string_view key_requests[] = {", Press \"ENTER\".", "  Press \"ENTER\"."};
+  if (msg.starts_with(' ')) msg.remove_prefix(1);
+  if (msg.starts_with(opening_mark)) msg.remove_prefix(opening_mark.size());
+  if (msg.ends_with(closing_mark)) msg.remove_suffix(closing_mark.size());
+  for (std::string_view request : key_requests)
+    if (msg.ends_with(request)) msg.remove_suffix(request.size());
+  return std::string(msg);
+}
 
 // The low byte of an entry (1 to 7) of the active attribute table.
 std::uint8_t active_attr(int entry) {
@@ -75,6 +93,10 @@ bool MONOCHROME() {
 // Rewrites the title row and the status row; column 80 of both is left alone, so the
 // cursor block survives and the screen never scrolls.
 void DISPLAYSTATUS(std::string_view argstr) {
+  if (messages_to_standard_error) {
+    platform::console_check_break();
+    return;
+  }
   TEXTATTR = active_attr(5);
   GOTOXY(1, 1);
   WRITE(PADRT(TXTEQU[0].view(), status_width));
@@ -85,6 +107,19 @@ void DISPLAYSTATUS(std::string_view argstr) {
 
 // A text on the status row that waits for a key; the key stays in KBKEY for the caller.
 void DISPLAYERROR(std::string_view errmsg) {
+  if (messages_to_standard_error) {
+    script::write_line(stderr, message_line(errmsg));
+    ++messages_written_count;
+    return;
+  }
   DISPLAYSTATUS(errmsg);
   KBKEY = CTRLKEY();
 }
+
+namespace viewer {
+
+void send_messages_to_standard_error() { messages_to_standard_error = true; }
+
+int messages_written() { return messages_written_count; }
+
+}  // namespace viewer

@@ -53,6 +53,16 @@ bool MONOCHROME();
 void DISPLAYSTATUS(std::string_view argstr);
 void DISPLAYERROR(std::string_view errmsg);
 
+namespace viewer {
+
+// A run from a script has no screen: DISPLAYSTATUS shows nothing, and DISPLAYERROR writes
+// its message to standard error and waits for no key (KBKEY stays as it was).
+void send_messages_to_standard_error();
+// How many messages DISPLAYERROR has written so in this run.
+int messages_written();
+
+}  // namespace viewer
+
 // Start-up, the paging loop and the end: the whole run of the viewer on the console that
 // the caller has started. Ends the program through HALT.
 [[noreturn]] void vellix_run();

@@ -1,0 +1,101 @@
+// The scriptable forms' shared services (see script_use.h).
+#include "common/script_use.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstring>
+
+#include "platform/break_signal.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/program.h"
+
+namespace script {
+
+namespace {
+
+bool locale_is_utf8 = false;
+
+// A Unicode code point as UTF-8.
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+}  // namespace
+
+// Standard output is line-buffered, so that its lines and those on standard error come
+// out in the order they were written.
+void start() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  locale_is_utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  platform::install_break_handlers();
+}
+
+// Printable ASCII stays as it is in both forms.
+std::string shown_text(std::string_view cp437) {
+  std::string out;
+  for (char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else if (locale_is_utf8) {
+      append_utf8(out, platform::cp437_to_unicode(byte));
+    } else {
+      out += platform::cp437_to_ascii(byte);
+    }
+  }
+  return out;
+}
+
+// The same assembly of characters as typed keys get, so an argument names what typing it
+// at the prompt would have named.
+std::string typed_text(std::string_view argument) {
+  platform::TypedCharAssembler assembler;
+  std::string out;
+  for (char c : argument) {
+    const std::optional<char32_t> ch = assembler.feed(static_cast<std::uint8_t>(c));
+    if (!ch || *ch < 0x20 || *ch == 0x7F) continue;
+    if (const std::optional<std::uint8_t> byte = platform::unicode_to_cp437(*ch))
+      out += static_cast<char>(*byte);
+  }
+  return out;
+}
+
+void write_line(std::FILE* stream, std::string_view cp437) {
+  platform::console_check_break();
+  const std::string text = shown_text(cp437) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string version_in_tag(std::string_view tag) {
+  const std::size_t mark = tag.find(" V");
+  if (mark == std::string_view::npos) return {};
+  const std::string_view rest = tag.substr(mark + 2);
+  return std::string(rest.substr(0, rest.find(' ')));
+}
+
+void usage_error(std::string_view usage_line) {
+  std::fwrite(usage_line.data(), 1, usage_line.size(), stderr);
+  std::fputc('\n', stderr);
+  platform::HALT(2);
+}
+
+}  // namespace script

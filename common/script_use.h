@@ -1,0 +1,36 @@
+// What the scriptable forms of both programs share: a start without a terminal, code page
+// 437 texts written to the standard streams as the locale shows them, command-line text
+// taken as the PC keyboard would have typed it, and the version read from a release's tag.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace script {
+
+// Readies a run from a script: the locale for the texts and the break signals. The
+// terminal is never set up, so no terminal is needed on either side.
+void start();
+
+// Code page 437 bytes as the locale shows them: their Unicode glyphs in UTF-8 in a UTF-8
+// locale, ASCII look-alikes in any other.
+std::string shown_text(std::string_view cp437);
+
+// A command-line argument as it would have been typed at the prompt: each character of the
+// locale's set as its code page 437 byte; characters without one, and control
+// characters, dropped.
+std::string typed_text(std::string_view argument);
+
+// The text (code page 437) and a line end on stream, as the locale shows it. A break asked
+// for by then ends the program first, as at any console write.
+void write_line(std::FILE* stream, std::string_view cp437);
+
+// The version that a release's tag names: the word after its " V" ("1.20" in
+// "Vellix <> V1.20 <> 11 Nov 1988"); empty when there is none.
+std::string version_in_tag(std::string_view tag);
+
+// Ends with exit code 2 after the one usage line on standard error.
+[[noreturn]] void usage_error(std::string_view usage_line);
+
+}  // namespace script

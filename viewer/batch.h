@@ -1,0 +1,7 @@
+// vellix started with arguments: the forms for scripts. Without arguments the program
+// runs on the terminal as always; with them it never sets the terminal up.
+#pragma once
+
+// Runs the form the arguments ask for (--help, --version, --export [FILE],
+// --import [FILE]) and ends the program; a usage error ends it with exit code 2.
+[[noreturn]] void vellix_command_line(int argc, char** argv);
