@@ -3,8 +3,11 @@
 // done before it is undone.
 #include "upgrade/driver.h"
 
+#include <cstdio>
+
 #include "common/fileof.h"
 #include "common/screen.h"
+#include "common/script_use.h"
 #include "platform/console.h"
 #include "platform/program.h"
 #include "platform/short_string.h"
@@ -23,21 +26,26 @@ constexpr std::string_view NOT_FOUND = "\xAF\xAF\xCD\xCD\xAF Menu Not Found: ";
 constexpr std::string_view DISTRIBUTION_COPY = "ZX.EXE";
 constexpr std::size_t MENUNAME_MAX = 80;
 
+bool scripted = false;
+
 // The line of one blank that spaces the driver's lines.
 void blank_line() { WRITELN(" "); }
+
+// A step's line: below a spacing line on the screen, or a line of standard output.
+void announce(std::string_view line) {
+  if (scripted) return script::write_line(stdout, line);
+  blank_line();
+  WRITELN(line);
+}
 
 // Asks until the typed name names a menu program file that can be opened for writing.
 void ask_for_menu() {
   do {
     blank_line();
     WRITE(PROMPT);
-    MENUNAME = platform::cut(READLN(), MENUNAME_MAX);
+    const std::string typed = READLN();
     blank_line();
-    MENUNAME = UPPERCASE(MENUNAME);
-    // A full stop ends the name even when it belongs to a directory.
-    const std::size_t stop = MENUNAME.find('.');
-    if (stop != std::string::npos) MENUNAME.erase(stop);
-    MENUFOUND = FILEOF(MENUNAME + ".EXE");
+    upgrade::take_menu_name(typed);
     if (!MENUFOUND) {
       blank_line();
       WRITELN(std::string(NOT_FOUND) + MENUNAME + ".EXE");
@@ -63,28 +71,42 @@ void zxxfer_run() {
   DISPLAYTITLE();
 
   ask_for_menu();
+  upgrade::upgrade_menu();
 
-  blank_line();
-  WRITELN("* Renaming: " + MENUNAME + ".EXE to: " + MENUNAME + ".BAK.");
-  dos::assign(MENUFILE, MENUNAME + ".EXE");
-  dos::rename(MENUFILE, MENUNAME + ".BAK");
-  if (dos::IORESULT() != 0) FATALERROR("Error Renaming Menu: " + MENUNAME);
-
-  blank_line();
-  WRITELN("* Copying: ZX.EXE to: " + MENUNAME + ".EXE.");
-  COPYFILE(DISTRIBUTION_COPY, MENUNAME + ".EXE");
-
-  blank_line();
-  WRITELN("* Obtaining Old Configuration.");
-  ObtainConfig(MENUNAME + ".BAK");
-
-  blank_line();
-  WRITELN("* Modifying New Configuration.");
-  ModifyConfig(MENUNAME + ".EXE");
-
-  blank_line();
-  WRITELN("* Completed, Press ENTER to continue.");
+  announce("* Completed, Press ENTER to continue.");
   upgrade::wait_for_enter();
   CLSALL();
   platform::HALT(0);
 }
+
+namespace upgrade {
+
+void take_menu_name(std::string_view typed) {
+  MENUNAME = UPPERCASE(platform::cut(typed, MENUNAME_MAX));
+  // A full stop ends the name even when it belongs to a directory.
+  const std::size_t stop = MENUNAME.find('.');
+  if (stop != std::string::npos) MENUNAME.erase(stop);
+  MENUFOUND = FILEOF(MENUNAME + ".EXE");
+}
+
+void upgrade_menu() {
+  announce("* Renaming: " + MENUNAME + ".EXE to: " + MENUNAME + ".BAK.");
+  dos::assign(MENUFILE, MENUNAME + ".EXE");
+  dos::rename(MENUFILE, MENUNAME + ".BAK");
+  if (dos::IORESULT() != 0) FATALERROR("Error Renaming Menu: " + MENUNAME);
+
+  announce("* Copying: ZX.EXE to: " + MENUNAME + ".EXE.");
+  COPYFILE(DISTRIBUTION_COPY, MENUNAME + ".EXE");
+
+  announce("* Obtaining Old Configuration.");
+  ObtainConfig(MENUNAME + ".BAK");
+
+  announce("* Modifying New Configuration.");
+  ModifyConfig(MENUNAME + ".EXE");
+}
+
+void run_from_script() { scripted = true; }
+
+bool from_script() { return scripted; }
+
+}  // namespace upgrade

@@ -18,3 +18,21 @@ std::string UPPERCASE(std::string_view s);
 
 // Runs the utility from the first screen to its end; never returns.
 [[noreturn]] void zxxfer_run();
+
+namespace upgrade {
+
+// Takes a line as typed at the prompt: MENUNAME is its first 80 characters, upper-cased
+// and cut at the first full stop, and MENUFOUND tells whether MENUNAME + ".EXE" exists.
+void take_menu_name(std::string_view typed);
+
+// The upgrade of the menu MENUNAME names, each step announced before it runs: the rename
+// to the backup, the copy of the distribution copy, the configuration transfer. Returns
+// when all are done; a failure ends the program through FATALERROR.
+void upgrade_menu();
+
+// A run from a script: the step lines go to standard output as plain lines (no spacing
+// line between them), a failure's message to standard error, and nothing waits for a key.
+void run_from_script();
+bool from_script();
+
+}  // namespace upgrade

@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/screen.h"
+#include "common/script_use.h"
 #include "platform/console.h"
 #include "platform/program.h"
 #include "platform/short_string.h"
+#include "upgrade/driver.h"
 
 namespace {
 
@@ -100,7 +102,12 @@ void FRAMEWINDOW(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
 // (a long menu name) would push that box off the screen, so it is wrapped instead, 75
 // characters a row, in a box from column 1 to 78 that grows downwards from row 11 as
 // needed; every character of it stays readable.
+// From a script the message is a line on standard error, and nothing waits.
 void FATALERROR(std::string_view message) {
+  if (upgrade::from_script()) {
+    script::write_line(stderr, platform::cut(message, 255));
+    platform::HALT(7);
+  }
   const std::string text = std::string(FATAL_MARK) + platform::cut(message, 255);
   const int length = static_cast<int>(text.size()) - static_cast<int>(FATAL_MARK.size());
   WINDOW(1, 1, 80, 25);

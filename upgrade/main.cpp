@@ -1,8 +1,11 @@
 // zxxfer: upgrades an installed copy of the menu program, keeping its configuration.
 #include "platform/program.h"
+#include "upgrade/batch.h"
 #include "upgrade/driver.h"
 
-int main() {
+// Arguments ask for a form for scripts, which needs no terminal.
+int main(int argc, char** argv) {
+  if (argc > 1) zxxfer_command_line(argc, argv);
   platform::program_start("zxxfer");
   zxxfer_run();
 }

@@ -1,0 +1,73 @@
+// zxxfer from a script: the usage, the version, the block shown, and the whole upgrade of
+// a named menu without the version box's wait or the prompt. The upgrade is the driver's
+// own; its step lines go to standard output and a failure's message to standard error.
+#include "upgrade/batch.h"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "common/script_use.h"
+#include "platform/program.h"
+#include "upgrade/config_block.h"
+#include "upgrade/driver.h"
+#include "upgrade/show_block.h"
+
+namespace {
+
+constexpr std::string_view USAGE_LINE = "usage: zxxfer [--help | --version | --show FILE | NAME]";
+
+constexpr std::string_view HELP_TEXT =
+    "usage: zxxfer [--help | --version | --show FILE | NAME]\n"
+    "\n"
+    "Without arguments: the upgrade on the terminal, asking for the menu's name.\n"
+    "\n"
+    "  NAME         upgrade the menu NAME (MYMENU, C:\\MENUS\\MAIN, A:MENU) at once:\n"
+    "               NAME.EXE becomes NAME.BAK, ZX.EXE from the current directory is\n"
+    "               copied to NAME.EXE and the old configuration carried into it\n"
+    "  --show FILE  print where FILE holds its configuration block, its tag and banner,\n"
+    "               and the file's size and date (FILE is only read)\n"
+    "  --version    print the name and version\n"
+    "  --help       print this help\n"
+    "\n"
+    "Exit status: 0 done; 2 usage error; 7 a reported failure (menu not found, no\n"
+    "configuration block, ...); another code: the run-time error of a file operation.\n";
+
+// The upgrade with the name given as it would have been typed at the prompt; a menu that
+// is not found ends the run at once, with nothing renamed.
+[[noreturn]] void upgrade_named_menu(std::string_view name) {
+  script::start();
+  upgrade::run_from_script();
+  upgrade::take_menu_name(script::typed_text(name));
+  if (!MENUFOUND) {
+    script::write_line(stderr, "Menu Not Found: " + MENUNAME + ".EXE");
+    platform::HALT(7);
+  }
+  upgrade::upgrade_menu();
+  script::write_line(stdout, "* Completed.");
+  platform::HALT(0);
+}
+
+// "zxxfer 2.20": the version that the release's tag names.
+[[noreturn]] void print_version() {
+  const std::string line = "zxxfer " + script::version_in_tag(upgrade::NEWTAG) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  platform::HALT(0);
+}
+
+}  // namespace
+
+void zxxfer_command_line(int argc, char** argv) {
+  const std::string_view first = argv[1];
+  if (first == "--help" && argc == 2) {
+    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
+    platform::HALT(0);
+  }
+  if (first == "--version" && argc == 2) print_version();
+  if (first == "--show" && argc == 3) {
+    script::start();
+    show_block(argv[2]);
+  }
+  if (!first.starts_with('-') && argc == 2) upgrade_named_menu(first);
+  script::usage_error(USAGE_LINE);
+}

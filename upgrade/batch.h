@@ -1,0 +1,7 @@
+// zxxfer started with arguments: the forms for scripts. Without arguments the program
+// runs on the terminal as always; with them it never sets the terminal up.
+#pragma once
+
+// Runs the form the arguments ask for (--help, --version, --show FILE, or NAME: the whole
+// upgrade of that menu) and ends the program; a usage error ends it with exit code 2.
+[[noreturn]] void zxxfer_command_line(int argc, char** argv);
