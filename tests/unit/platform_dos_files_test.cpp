@@ -113,6 +113,33 @@ TEST_F(DosFilesTest, ReadOnlyFileCannotBeOpenedForWritingReplacedOrErased) {
   EXPECT_EQ(dos::IORESULT(), 0);
 }
 
+// FileMode 0 opens for reading only: a read-only file opens, it reads, and a write is
+// refused with 5 and changes nothing.
+TEST_F(DosFilesTest, FileModeZeroOpensForReadingOnly) {
+  write_file("RO.BIN", "abcdef");
+  make_read_only("RO.BIN");
+  dos::UntypedFile f;
+  dos::assign(f, "ro.bin");
+  dos::FileMode = dos::FILE_MODE_READ_ONLY;
+  dos::reset(f, 1);
+  dos::FileMode = dos::FILE_MODE_READ_WRITE;
+  ASSERT_EQ(dos::IORESULT(), 0);
+  char buf[4] = {};
+  std::size_t moved = 0;
+  dos::seek(f, 2);
+  dos::block_read(f, buf, 3, moved);
+  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(std::string(buf, moved), "cde");
+  dos::block_write(f, "xy", 2, moved);
+  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_EQ(moved, 0u);
+  dos::close(f);
+  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(read_file("RO.BIN"), "abcdef");
+  // The default mode is back: the same file is refused again.
+  EXPECT_EQ(open_result("RO.BIN", false), dos::ACCESS_DENIED);
+}
+
 TEST_F(DosFilesTest, HostErrorsBecomeDosCodes) {
   struct Case {
     int err;

@@ -1,12 +1,15 @@
 // DOS text files: where a line ends on reading (CR, CR LF, Ctrl-Z, the cut at the maximum),
 // lines across the buffer's edge, the end where a 32-bit position ends, CR LF on writing,
-// and the direction a file is open in.
+// the direction a file is open in, and the empty name as the standard input and output.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/dos_files.h"
@@ -123,3 +126,65 @@ TEST_F(DosTextTest, WritesCrLfAndRefusesTheOtherDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+// Puts one end of a fresh pipe in place of a standard stream for the life of the object.
+class PipedStream {
+ public:
+  explicit PipedStream(int stream) : stream_(stream), saved_(dup(stream)) {
+    EXPECT_EQ(pipe(ends_), 0);
+    dup2(stream == STDIN_FILENO ? ends_[0] : ends_[1], stream);
+    close(stream == STDIN_FILENO ? ends_[0] : ends_[1]);
+  }
+  ~PipedStream() {
+    dup2(saved_, stream_);
+    close(saved_);
+    if (other() >= 0) close(other());
+  }
+  // The end the test uses: the writing end for standard input, the reading end for output.
+  int other() const { return stream_ == STDIN_FILENO ? ends_[1] : ends_[0]; }
+  void close_other() {
+    close(other());
+    (stream_ == STDIN_FILENO ? ends_[1] : ends_[0]) = -1;
+  }
+
+ private:
+  int stream_;
+  int saved_;
+  int ends_[2] = {-1, -1};
+};
+
+}  // namespace
+
+// The standard input read from a pipe that gives its bytes in two pieces: the text ends
+// only where the pipe does, not where the first piece did.
+TEST_F(DosTextTest, EmptyNameReadsTheStandardInputToItsEnd) {
+  PipedStream input(STDIN_FILENO);
+  std::thread writer([&input] {
+    EXPECT_EQ(write(input.other(), "one\r\n", 5), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(write(input.other(), "two\r\nthree", 10), 10);
+    input.close_other();
+  });
+  EXPECT_EQ(lines_of("", 79), (std::vector<std::string>{"one", "two", "three"}));
+  writer.join();
+}
+
+// The standard output takes the lines in order; the close leaves the stream itself open.
+TEST_F(DosTextTest, EmptyNameWritesTheStandardOutput) {
+  PipedStream output(STDOUT_FILENO);
+  dos::TextFile f;
+  dos::assign(f, "");
+  dos::rewrite(f);
+  ASSERT_EQ(dos::IORESULT(), 0);
+  dos::write_line(f, "abc");
+  dos::write_line(f, "");
+  dos::close(f);
+  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(write(STDOUT_FILENO, "+", 1), 1);
+  char buf[16] = {};
+  EXPECT_EQ(read(output.other(), buf, sizeof buf), 8);
+  EXPECT_EQ(std::string(buf, 8), "abc\r\n\r\n+");
+  EXPECT_TRUE(std::filesystem::is_empty(dir()));
+}
