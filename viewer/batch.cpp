@@ -40,7 +40,10 @@ constexpr std::string_view HELP_TEXT =
 // A name for the export or the import: "-" is the standard stream; other names are DOS
 // names of at most 79 characters, and a longer one would be cut to another file's name.
 exchange::Target target_for(std::string_view file) {
-  if (file == "-") return exchange::Target::StandardStreams;
+  if (file == "-") {
+    TMPPATH = "-";
+    return exchange::Target::StandardStreams;
+  }
   if (file.empty() || file.starts_with('-')) script::usage_error(USAGE_LINE);
   if (file.size() > dos::MAX_PATH) {
     std::fputs("vellix: FILE: names are at most 79 characters\n", stderr);
