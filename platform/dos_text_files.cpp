@@ -72,7 +72,11 @@ std::size_t stream_write(int fd, const char* data, std::size_t size, int& err) {
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      // A break wakes a write that waits for a full pipe, and ends the program.
+      if (errno == EINTR) {
+        platform::console_check_break();
+        continue;
+      }
       err = errno;
       break;
     }
