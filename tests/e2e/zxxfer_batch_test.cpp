@@ -113,6 +113,11 @@ TEST(ZxxferBatch, UpgradeLeavesTheFilesOfTheInteractiveUpgrade) {
     const std::vector<FileSpec> layout = {{c.menu, OLD_MENU}, {"ZX.EXE", DISTRIBUTION, true}};
 
     Workspace twin;
+    // A full stop in the temporary directory's path would end the name there.
+    if (c.spelling.starts_with("{dir}") && twin.dir.path().find('.') != std::string::npos) {
+      ADD_FAILURE() << "the temporary directory's path holds a full stop: " << twin.dir.path();
+      continue;
+    }
     twin.lay_out(layout);
     const std::vector<std::pair<std::string, std::string>> twin_env = {
         {"DOS_DRIVE_A", twin.file("floppy")}};
