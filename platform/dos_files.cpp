@@ -41,11 +41,12 @@ void release(UntypedFile& f) {
   f.open.reset();
 }
 
-// Whether host_path names the running program's own file (the same inode).
+// Whether host_path names the running program's own file (the same inode; a symbolic
+// link to it is a name of its own, which an erase or a rename takes away harmlessly).
 bool is_own_program_file(const std::string& host_path) {
   const std::string& own = platform::own_path();
   if (own.empty()) return false;
-  const host::Answer<host::FileInfo> file = host::info_of(host_path);
+  const host::Answer<host::FileInfo> file = host::info_of(host_path, false);
   const host::Answer<host::FileInfo> program = host::info_of(own);
   return file.error == 0 && program.error == 0 && file.value.same_file(program.value);
 }
