@@ -107,45 +107,45 @@ class DosOwnFileTest : public dos_test::TempDirTest {
 // id, by which a later viewer tells a copy whose owner is gone.
 TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
   for (const bool unnamed : {true, false}) {
-  SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
-  host::set_unnamed_copies_for_tests(unnamed);
-  fs::copy_file(program_ + ".orig", program_, fs::copy_options::overwrite_existing);
-  start_program();
-  const struct stat before = stat_of();
-  dos::UntypedFile f;
-  open_program(f);
-  const std::vector<std::string> copies = leftovers();
-  if (unnamed) {
-    EXPECT_TRUE(copies.empty());
-  } else {
-    ASSERT_EQ(copies.size(), 1u);
-    const std::string prefix = ".prog.update-" + std::to_string(getpid()) + "-";
-    EXPECT_EQ(copies[0].rfind(prefix, 0), 0u) << copies[0];
-  }
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    host::set_unnamed_copies_for_tests(unnamed);
+    fs::copy_file(program_ + ".orig", program_, fs::copy_options::overwrite_existing);
+    start_program();
+    const struct stat before = stat_of();
+    dos::UntypedFile f;
+    open_program(f);
+    const std::vector<std::string> copies = leftovers();
+    if (unnamed) {
+      EXPECT_TRUE(copies.empty());
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      const std::string prefix = ".prog.update-" + std::to_string(getpid()) + "-";
+      EXPECT_EQ(copies[0].rfind(prefix, 0), 0u) << copies[0];
+    }
 
-  std::string head(4, '\0');
-  std::size_t moved = 0;
-  dos::block_read(f, head.data(), 4, moved);
-  EXPECT_EQ(head, original_.substr(0, 4));
+    std::string head(4, '\0');
+    std::size_t moved = 0;
+    dos::block_read(f, head.data(), 4, moved);
+    EXPECT_EQ(head, original_.substr(0, 4));
 
-  write_at(f, 1000, "NEWDOC", moved);
-  EXPECT_EQ(moved, 6u);
-  std::string back(6, '\0');
-  dos::seek(f, 1000);
-  dos::block_read(f, back.data(), 6, moved);
-  EXPECT_EQ(back, "NEWDOC");  // reads follow the copy now
-  EXPECT_EQ(read_file(program_), original_);  // the program file is untouched until the close
+    write_at(f, 1000, "NEWDOC", moved);
+    EXPECT_EQ(moved, 6u);
+    std::string back(6, '\0');
+    dos::seek(f, 1000);
+    dos::block_read(f, back.data(), 6, moved);
+    EXPECT_EQ(back, "NEWDOC");  // reads follow the copy now
+    EXPECT_EQ(read_file(program_), original_);  // the program file is untouched until the close
 
-  dos::close(f);
-  ASSERT_EQ(dos::IORESULT(), 0);
-  std::string expected = original_;
-  expected.replace(1000, 6, "NEWDOC");
-  EXPECT_EQ(read_file(program_), expected);
-  const struct stat after = stat_of();
-  EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_TRUE(leftovers().empty());
-  stop_program();
+    dos::close(f);
+    ASSERT_EQ(dos::IORESULT(), 0);
+    std::string expected = original_;
+    expected.replace(1000, 6, "NEWDOC");
+    EXPECT_EQ(read_file(program_), expected);
+    const struct stat after = stat_of();
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(leftovers().empty());
+    stop_program();
   }
 }
 
