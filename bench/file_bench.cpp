@@ -33,6 +33,7 @@
 #include "platform/dos_files.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
+#include "upgrade/config_block.h"
 #include "upgrade/config_transfer.h"
 #include "upgrade/copyfile.h"
 #include "upgrade/driver.h"
@@ -53,6 +54,9 @@ constexpr std::int64_t SEARCH_FILE_BYTES = 64 * MIB;
 constexpr std::int64_t UPDATE_FILE_BYTES = 64 * MIB;
 constexpr std::int64_t SCAN_FILE_BYTES = 256 * MIB;
 constexpr std::int64_t COPY_FILE_BYTES = 256 * MIB;
+constexpr std::int64_t UPGRADE_FILE_BYTES = 256 * MIB;
+// How far before the end of each menu file its configuration block starts.
+constexpr std::int64_t BLOCK_FROM_END = 64 * 1024;
 // How far before the end of the search file its record starts.
 constexpr std::int64_t RECORD_FROM_END = 64 * 1024;
 // Where the record search starts when CONFIGOFFSET is 0: the first position tried is 7441.
@@ -80,9 +84,15 @@ constexpr const char* PROGRAM_CP_FILE = "vellix.cp";
 constexpr const char* MENU_FILE = "menu.bin";
 constexpr const char* MENU_COPY_FILE = "menu_copy.bin";
 constexpr const char* MENU_CP_FILE = "menu_cp.bin";
-constexpr const char* BENCH_FILES[] = {SEARCH_HIT_FILE, SEARCH_NONE_FILE, PROGRAM_FILE,
-                                       PROGRAM_CP_FILE, MENU_FILE,        MENU_COPY_FILE,
-                                       MENU_CP_FILE};
+constexpr const char* DISTRIBUTION_FILE = "ZX.EXE";
+constexpr const char* OLD_MENU_FILE = "old_menu.bin";
+constexpr const char* UPGRADED_FILE = "MENU.EXE";
+constexpr const char* BACKUP_FILE = "MENU.BAK";
+constexpr const char* UPGRADE_CP_FILE = "menu_upgrade_cp.bin";
+constexpr const char* BENCH_FILES[] = {
+    SEARCH_HIT_FILE, SEARCH_NONE_FILE, PROGRAM_FILE,  PROGRAM_CP_FILE,  MENU_FILE,
+    MENU_COPY_FILE,  MENU_CP_FILE,     DISTRIBUTION_FILE, OLD_MENU_FILE, UPGRADED_FILE,
+    BACKUP_FILE,     UPGRADE_CP_FILE};
 char bench_dir_path[4096];
 
 // Only unlink, rmdir and _exit here: they are safe in a signal handler.
@@ -500,6 +510,80 @@ void bench_scan_and_copy() {
   remove_file(cp_copy);
 }
 
+// ---- the whole upgrade --------------------------------------------------------------------
+
+// A configuration block with the tag and banner given, the rest zeros.
+upgrade::MenuConfigBlock config_block(std::string_view tag, std::string_view banner) {
+  upgrade::MenuConfigBlock block{};
+  block.MENUTAG.assign(tag);
+  block.MENUBANNER.assign(banner);
+  return block;
+}
+
+// zxxfer from the prompt to "Completed" on a menu and a distribution copy of 256 MiB each,
+// both blocks near the end, so that the copy and both scans pass every byte and the flush
+// writes the whole fresh copy out; against cp of the distribution copy, cat of both files
+// and sync of the copy and the directory. The old menu is a hard link, so that its rename
+// to the backup costs nothing to set up.
+void bench_whole_upgrade() {
+  const std::int64_t block_at = UPGRADE_FILE_BYTES - BLOCK_FROM_END;
+  append_filler(DISTRIBUTION_FILE, UPGRADE_FILE_BYTES, 5);
+  const upgrade::MenuConfigBlock fresh = config_block(upgrade::NEWTAG, upgrade::NEWBANNER);
+  write_at(DISTRIBUTION_FILE, block_at, &fresh, sizeof fresh);
+  append_filler(OLD_MENU_FILE, UPGRADE_FILE_BYTES, 6);
+  upgrade::MenuConfigBlock old =
+      config_block("Zentorix \xAE*\xAF V2.10 \xAE\xAF 17 Nov 1987", "Zentorix - Ver. 2.10");
+  std::memset(old.opaque_head, 'o', sizeof old.opaque_head);
+  write_at(OLD_MENU_FILE, block_at, &old, sizeof old);
+  warm(DISTRIBUTION_FILE);
+  warm(OLD_MENU_FILE);
+
+  const auto clear = [] {
+    remove_file(UPGRADED_FILE);
+    remove_file(BACKUP_FILE);
+    remove_file(UPGRADE_CP_FILE);
+    run_tool({"sync"}, false);
+  };
+  const std::vector<std::uint8_t> keys = {ENTER_KEY, 'm', 'e', 'n', 'u', ENTER_KEY, ENTER_KEY};
+  // The fresh copy must hold the old block's bytes under the new tag.
+  const auto check = [&] {
+    upgrade::MenuConfigBlock stored{};
+    std::ifstream in(UPGRADED_FILE, std::ios::binary);
+    in.seekg(block_at);
+    in.read(reinterpret_cast<char*>(&stored), sizeof stored);
+    if (!in || !(stored.MENUTAG == fresh.MENUTAG) ||
+        std::memcmp(stored.opaque_head, old.opaque_head, sizeof old.opaque_head) != 0)
+      throw std::runtime_error("the fresh copy does not hold the stamped old block");
+  };
+  const Side ours{[&] {
+                    clear();
+                    fs::create_hard_link(OLD_MENU_FILE, UPGRADED_FILE);
+                    fresh_console(keys);
+                  },
+                  [] {
+                    try {
+                      zxxfer_run();
+                    } catch (const platform::ProgramExit& end) {
+                      if (end.exit_code == 0) return;
+                      throw;
+                    }
+                  },
+                  check};
+  const Side peer{clear, [] {
+                    run_tool({"cp", DISTRIBUTION_FILE, UPGRADE_CP_FILE}, false);
+                    run_tool({"cat", OLD_MENU_FILE}, true);
+                    run_tool({"cat", UPGRADE_CP_FILE}, true);
+                    run_tool({"sync", UPGRADE_CP_FILE, "."}, false);
+                  }};
+  measure("whole upgrade, 256 MiB, vs cp + cat + sync", ours, peer);
+
+  note("whole upgrade: zxxfer_run in-process from the version box to \"Completed\"; each "
+       "run of either side starts after a sync");
+  for (const char* name : {DISTRIBUTION_FILE, OLD_MENU_FILE, UPGRADED_FILE, BACKUP_FILE,
+                           UPGRADE_CP_FILE})
+    remove_file(name);
+}
+
 std::string format_ms(const std::optional<double>& ms) {
   if (!ms) return "failed";
   char text[32];
@@ -532,7 +616,8 @@ void print_table() {
 
 }  // namespace
 
-// With arguments, only the named groups run (search, update, upgrade), for profiling one.
+// With arguments, only the named groups run (search, update, upgrade, whole), for profiling
+// one.
 int main(int argc, char** argv) {
   const auto wanted = [argc, argv](const char* group) {
     if (argc < 2) return true;
@@ -550,6 +635,7 @@ int main(int argc, char** argv) {
   if (wanted("search")) bench_record_search();
   if (wanted("update")) bench_update();
   if (wanted("upgrade")) bench_scan_and_copy();
+  if (wanted("whole")) bench_whole_upgrade();
   if (chdir("/") != 0) std::perror("file_bench: chdir");
   print_table();
   return 0;

@@ -1,14 +1,13 @@
 // The DOS date and time of an open file: the packed value (time in the low word, date in
 // the high word, local time in 2-second steps, years 1980 to 2107) read from and set as
 // the file's modification time. Failures go to DOSERROR, never to the I/O result.
-#include <sys/stat.h>
 #include <time.h>
 
-#include <array>
 #include <cerrno>
 
 #include "platform/dos_files.h"
 #include "platform/dos_files_internal.h"
+#include "platform/host_files.h"
 
 namespace dos {
 
@@ -58,40 +57,35 @@ bool seconds_from(std::uint32_t packed, time_t& seconds) {
 
 void get_ftime(UntypedFile& f, std::uint32_t& packed) {
   packed = 0;
-  if (!f.open || f.open->kind != FileKind::Untyped) {
+  auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
+  if (file == nullptr) {
     DOSERROR = INVALID_HANDLE;
     return;
   }
-  struct stat st {};
-  if (fstat(f.open->data_fd(), &st) != 0) {
-    DOSERROR = error_from_errno(errno, f.open->host_path);
+  const host::Answer<host::FileInfo> info = file->info();
+  if (info.error != 0) {
+    DOSERROR = info.error;
     return;
   }
-  packed = packed_from(st.st_mtim.tv_sec);
+  packed = packed_from(info.value.modified.tv_sec);
   DOSERROR = 0;
 }
 
 void set_ftime(UntypedFile& f, std::uint32_t packed) {
-  if (!f.open || f.open->kind != FileKind::Untyped) {
+  auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
+  if (file == nullptr) {
     DOSERROR = INVALID_HANDLE;
     return;
   }
-  OpenFile& file = *f.open;
   time_t seconds = 0;
   if (!seconds_from(packed, seconds)) {
     DOSERROR = ACCESS_DENIED;
     return;
   }
-  file.set_time = timespec{seconds, 0};
-  file.time_set = true;
-  file.written_after_time = false;
-  // A running program file keeps its time until its close decides what is installed.
-  if (file.busy_program) {
-    DOSERROR = 0;
-    return;
-  }
-  const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, file.set_time};
-  DOSERROR = futimens(file.fd, times.data()) == 0 ? 0 : error_from_errno(errno, file.host_path);
+  file->set_time = timespec{seconds, 0};
+  file->time_set = true;
+  file->written_after_time = false;
+  DOSERROR = file->stamp_time();
 }
 
 }  // namespace dos

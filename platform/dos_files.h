@@ -1,9 +1,10 @@
 // DOS files on Linux: untyped files with a record size, text files with CR LF lines, erase,
 // rename, file date and time, the I/O result and the stopping I/O check.
-// Names are DOS paths (drives, "\" or "/", any case) mapped to host paths here; host errors
-// become DOS error codes here and nowhere else. Only regular files are opened.
-// A running program file (which Linux will not open for writing) is opened through a
-// private copy that only an explicit close puts in place.
+// Names are DOS paths (drives, "\" or "/", any case) mapped to host paths here: an existing
+// file is looked up ignoring case, a create makes exactly the spelling asked for. The host
+// layer (host_files.h) makes the system calls and turns host errors into DOS codes. Only
+// regular files are opened. A running program file (which Linux will not open for
+// writing) is opened through a private copy that only an explicit close puts in place.
 #pragma once
 
 #include <cstddef>
@@ -85,6 +86,9 @@ void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t
 // The file's size in records.
 std::int32_t file_size(UntypedFile& f);
 void close(UntypedFile& f);
+// Flushes an open untyped file and the directory that names it to the disk (DOS's commit):
+// what was written survives a power cut from here on.
+void commit(UntypedFile& f);
 
 // Opens a text file for reading only.
 void reset(TextFile& f);
@@ -104,6 +108,15 @@ void close(TextFile& f);
 void erase(UntypedFile& f);
 // Renames the closed file bound to f; refused (5) when new_name exists. f takes the new name.
 void rename(UntypedFile& f, std::string_view new_name);
+
+// Sets the I/O result 5 when the DOS name names the running program's own file, which must
+// never be erased, renamed or written over by a name of its own.
+void refuse_own_program_file(std::string_view dos_name);
+
+// Removes the private copies that earlier updates of the program file at host_path left
+// when their process was killed (".<name>.update-<pid>-..."); never a copy that a running
+// process holds.
+void remove_stale_program_copies(const std::string& host_path);
 
 // Reads up to count bytes at byte position pos of a file opened with record size 1, the
 // seek and the read each under the stopping check (sites as for io_check). A file position
@@ -131,6 +144,7 @@ int peek_io_result();
 
 // For tests: the disk holds only this many more bytes for every write of this layer (block
 // writes, text writes, the private copy of a running program file); negative: no limit.
+// The limit is the host layer's (host_files.h).
 void set_disk_space_for_tests(std::int64_t bytes);
 
 }  // namespace dos

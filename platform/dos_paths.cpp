@@ -1,14 +1,12 @@
 // DOS names to host paths: drives, separators, and the case-blind lookup of each component.
 #include "platform/dos_paths.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/host_files.h"
 
 namespace dos {
 
@@ -29,8 +27,8 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
 }
 
 bool is_directory(const std::string& path) {
-  struct stat st {};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const host::Answer<host::FileInfo> info = host::info_of(path);
+  return info.error == 0 && info.value.directory;
 }
 
 std::string join(const std::string& dir, std::string_view name) {
@@ -44,25 +42,22 @@ std::string join(const std::string& dir, std::string_view name) {
 // be read).
 std::optional<std::string> find_in_directory(const std::string& dir, std::string_view wanted) {
   const std::string exact = join(dir, wanted);
-  struct stat st {};
-  if (lstat(exact.empty() ? "." : exact.c_str(), &st) == 0) return std::string(wanted);
+  if (host::info_of(exact.empty() ? "." : exact, false).error == 0) return std::string(wanted);
 
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return std::nullopt;
+  const host::Answer<std::vector<std::string>> names = host::names_in(dir);
+  if (names.error != 0) return std::nullopt;
   std::optional<std::string> best;
-  while (const dirent* entry = readdir(d)) {
-    const std::string_view entry_name(entry->d_name);
+  for (const std::string& entry_name : names.value) {
     if (!equal_ignoring_ascii_case(entry_name, wanted)) continue;
     // std::string compares as unsigned bytes, which is the byte order wanted here.
-    if (!best || std::string(entry_name) < *best) best = std::string(entry_name);
+    if (!best || entry_name < *best) best = entry_name;
   }
-  closedir(d);
   return best;
 }
 
 }  // namespace
 
-HostName map_dos_name(std::string_view dos_name) {
+HostName map_dos_name(std::string_view dos_name, NameUse use) {
   if (dos_name.empty()) return {FILE_NOT_FOUND, {}};
 
   std::string base;
@@ -107,13 +102,15 @@ HostName map_dos_name(std::string_view dos_name) {
   HostName result;
   result.path = base;
   bool matched_so_far = true;
-  for (const std::string_view part : components) {
+  for (std::size_t i = 0; i < components.size(); ++i) {
+    const std::string_view part = components[i];
     if (part == "..") {
       result.path = join(result.path, part);
       continue;
     }
+    const bool created = use == NameUse::Create && i + 1 == components.size();
     std::optional<std::string> found;
-    if (matched_so_far) found = find_in_directory(result.path, part);
+    if (matched_so_far && !created) found = find_in_directory(result.path, part);
     if (!found) matched_so_far = false;
     result.path = join(result.path, found ? std::string_view(*found) : part);
   }

@@ -16,9 +16,14 @@ struct HostName {
   std::string path;
 };
 
+// What a name is mapped for: a file that exists, or a file to create.
+enum class NameUse { Existing, Create };
+
 // Maps a DOS name. Each existing component whose name differs only in ASCII case is taken
 // as it lies on disk (an exact match first, else the first in byte order); the first
 // component that matches nothing, and everything after it, stays as the program formed it.
-HostName map_dos_name(std::string_view dos_name);
+// For a create the last component is always spelt as asked: a file of another spelling is
+// never written through.
+HostName map_dos_name(std::string_view dos_name, NameUse use = NameUse::Existing);
 
 }  // namespace dos

@@ -1,20 +1,20 @@
 // DOS text files: opened for reading only or created for writing; lines end in CR LF on
-// writing, and on reading at a CR (an LF directly after it belongs to the line end) with a
-// Ctrl-Z ending the text. Both directions go through a buffer, so a line of any length is
-// read and skipped in pieces. Reading stops where a 32-bit file position ends.
-#include <fcntl.h>
-#include <unistd.h>
-
+// writing, and on reading at a CR (an LF directly after it belongs to the line end) or at
+// a lone LF, with a Ctrl-Z ending the text. Both directions go through a buffer, so a line
+// of any length is read and skipped in pieces. Reading stops where a 32-bit file position
+// ends.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
-#include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_files_internal.h"
 #include "platform/dos_paths.h"
+#include "platform/host_files.h"
+#include "platform/break_signal.h"
+#include "platform/program.h"
 
 namespace dos {
 
@@ -30,80 +30,46 @@ constexpr std::int64_t TEXT_END = std::int64_t{std::numeric_limits<std::int32_t>
 
 // The file that a text operation works on, or the I/O result for a file that is not open
 // or not open in the direction wanted.
-OpenFile* text_file_for(TextFile& f, FileKind wanted) {
+template <class Kind>
+Kind* text_file_for(TextFile& f) {
   if (result_pending()) return nullptr;
   if (!f.open) {
     set_result(FILE_NOT_OPEN);
     return nullptr;
   }
-  if (f.open->kind != wanted) {
-    set_result(wanted == FileKind::TextInput ? FILE_NOT_OPEN_FOR_INPUT : FILE_NOT_OPEN_FOR_OUTPUT);
-    return nullptr;
+  auto* file = dynamic_cast<Kind*>(f.open.get());
+  if (file == nullptr) {
+    set_result(std::is_same_v<Kind, TextReader> ? FILE_NOT_OPEN_FOR_INPUT
+                                                : FILE_NOT_OPEN_FOR_OUTPUT);
   }
-  return f.open.get();
+  return file;
 }
 
-// Reads up to size bytes from a standard stream, in sequence, until the buffer is full or
-// the stream ends: a pipe gives its bytes in pieces.
-std::size_t stream_read(int fd, char* data, std::size_t size, int& err) {
-  err = 0;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, data + done, size - done);
-    if (n < 0) {
-      // A break wakes a read that waits for a pipe or a terminal, and ends the program.
-      if (errno == EINTR) {
-        platform::console_check_break();
-        continue;
-      }
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
-}
-
-// Writes all bytes to a standard stream, in sequence.
-std::size_t stream_write(int fd, const char* data, std::size_t size, int& err) {
-  err = 0;
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0) {
-      // A break wakes a write that waits for a full pipe, and ends the program.
-      if (errno == EINTR) {
-        platform::console_check_break();
-        continue;
-      }
-      err = errno;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+// A break wakes a read that waits for a pipe or a terminal, or a write that waits for a
+// full pipe, and ends the program there.
+void end_on_break() {
+  if (platform::break_pending()) platform::stop_with_line("^C", 255);
 }
 
 // The next byte without taking it; NO_MORE at the end of the data or after a read error
 // (which is then the I/O result).
-int peek_byte(OpenFile& file) {
+int peek_byte(TextReader& file) {
   if (file.buffer_pos == file.buffer_len) {
     if (file.input_ended) return NO_MORE;
     // A file position is a 32-bit count: the text ends before position 2^31 at the latest,
     // so a file of any size, or one that grows while it is read, is read to an end.
     const std::size_t wanted = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(file.buffer.size()), TEXT_END - file.position));
-    int err = 0;
-    const std::size_t got =
-        file.standard_stream ? stream_read(file.fd, file.buffer.data(), wanted, err)
-                             : host_read(file.fd, file.buffer.data(), wanted, file.position, err);
+    const host::Answer<std::size_t> read =
+        file.standard_stream ? host::read_stream(file.fd, file.buffer.data(), wanted, end_on_break)
+                             : host::read_at(file.fd, file.buffer.data(), wanted, file.position);
+    const std::size_t got = read.value;
     file.position += static_cast<std::int64_t>(got);
     file.buffer_pos = 0;
     file.buffer_len = got;
-    if (err != 0) {
+    if (read.error != 0) {
       file.input_ended = true;
-      set_result(error_from_errno(err, file.host_path));
+      set_result(read.error);
     } else if (got < file.buffer.size()) {
       file.input_ended = true;
     }
@@ -112,34 +78,37 @@ int peek_byte(OpenFile& file) {
   return static_cast<unsigned char>(file.buffer[file.buffer_pos]);
 }
 
-// Where the rest of the buffered piece ends: at its next CR or Ctrl-Z after the byte at
+// Where the rest of the buffered piece ends: at its next CR, LF or Ctrl-Z after the byte at
 // buffer_pos, or at the piece's end. memchr keeps a line of gigabytes quick to skip.
-std::size_t skip_to_line_end(const OpenFile& file) {
+std::size_t skip_to_line_end(const TextReader& file) {
   const char* from = file.buffer.data() + file.buffer_pos + 1;
   std::size_t left = file.buffer_len - file.buffer_pos - 1;
-  if (const void* cr = std::memchr(from, CR, left)) {
-    left = static_cast<std::size_t>(static_cast<const char*>(cr) - from);
-  }
-  if (const void* ctrl_z = std::memchr(from, CTRL_Z, left)) {
-    left = static_cast<std::size_t>(static_cast<const char*>(ctrl_z) - from);
+  for (const int stop : {CR, LF, CTRL_Z}) {
+    if (const void* at = std::memchr(from, stop, left)) {
+      left = static_cast<std::size_t>(static_cast<const char*>(at) - from);
+    }
   }
   return file.buffer_pos + 1 + left;
 }
 
 // Writes out what the buffer holds; a full disk fails with 101.
-void flush_output(OpenFile& file) {
+void flush_output(TextWriter& file) {
   if (file.buffer_len == 0) return;
-  int err = 0;
   const std::size_t wanted = file.buffer_len;
-  const std::size_t put =
-      file.standard_stream ? stream_write(file.fd, file.buffer.data(), wanted, err)
-                           : host_write(file.fd, file.buffer.data(), wanted, file.position, err);
-  file.position += static_cast<std::int64_t>(put);
+  const host::Answer<std::size_t> put =
+      file.standard_stream ? host::write_stream(file.fd, file.buffer.data(), wanted, end_on_break)
+                           : host::write_at(file.fd, file.buffer.data(), wanted, file.position);
+  file.position += static_cast<std::int64_t>(put.value);
   file.buffer_len = 0;
-  if (put < wanted) set_result(err == 0 ? DISK_WRITE_ERROR : error_from_errno(err, file.host_path));
+  // A text write takes no count: a full disk fails with 101.
+  if (put.error != 0) {
+    set_result(put.error);
+  } else if (put.value < wanted) {
+    set_result(DISK_WRITE_ERROR);
+  }
 }
 
-void append_output(OpenFile& file, std::string_view bytes) {
+void append_output(TextWriter& file, std::string_view bytes) {
   while (!bytes.empty() && !result_pending()) {
     const std::size_t room = file.buffer.size() - file.buffer_len;
     const std::size_t take = std::min(room, bytes.size());
@@ -152,14 +121,14 @@ void append_output(OpenFile& file, std::string_view bytes) {
 }
 
 // The common start of both opens: the name bound and mapped, an older open closed.
-bool prepare_open(TextFile& f, HostName& host) {
+bool prepare_open(TextFile& f, HostName& host, NameUse use) {
   if (result_pending()) return false;
   if (!f.assigned) {
     set_result(FILE_NOT_ASSIGNED);
     return false;
   }
   f.open.reset();
-  host = map_dos_name(f.name);
+  host = map_dos_name(f.name, use);
   if (host.error != 0) {
     set_result(host.error);
     return false;
@@ -167,55 +136,56 @@ bool prepare_open(TextFile& f, HostName& host) {
   return true;
 }
 
-std::shared_ptr<OpenFile> new_text_file(FileKind kind, const std::string& host_path, int fd) {
-  auto file = std::make_shared<OpenFile>();
-  file->kind = kind;
-  file->host_path = host_path;
-  file->fd = fd;
-  file->buffer.resize(BUFFER_BYTES);
-  return file;
-}
-
-// The empty name is the standard input or output: a duplicate of its descriptor, so that
-// the close leaves the program's own stream open.
-bool open_standard_stream(TextFile& f, FileKind kind, int stream_fd) {
+// The empty name is the standard input or output, as in the Pascal run time: a duplicate
+// of its descriptor, so that the close leaves the program's own stream open. True when
+// the name is empty and the open is done (or failed with its I/O result).
+template <class Kind>
+bool open_standard_stream(TextFile& f, int stream_fd) {
   if (!f.assigned || !f.name.empty() || result_pending()) return false;
   f.open.reset();
-  const int fd = fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) {
-    set_result(error_from_errno(errno, {}));
+  const host::Answer<int> dup = host::duplicate_stream(stream_fd);
+  if (dup.error != 0) {
+    set_result(dup.error);
     return true;
   }
-  f.open = new_text_file(kind, {}, fd);
-  f.open->standard_stream = true;
+  auto file = std::make_shared<Kind>();
+  file->fd = dup.value;
+  file->buffer.resize(BUFFER_BYTES);
+  file->standard_stream = true;
+  f.open = std::move(file);
   return true;
 }
 
 }  // namespace
 
 void reset(TextFile& f) {
-  if (open_standard_stream(f, FileKind::TextInput, STDIN_FILENO)) return;
+  if (open_standard_stream<TextReader>(f, 0)) return;
   HostName host;
-  if (!prepare_open(f, host)) return;
-  int fd = -1;
-  struct stat st {};
-  if (const int error = open_existing(host.path, false, fd, st); error != 0) {
-    return set_result(error);
-  }
-  f.open = new_text_file(FileKind::TextInput, host.path, fd);
+  if (!prepare_open(f, host, NameUse::Existing)) return;
+  const host::Answer<host::Opened> opened = host::open_existing(host.path, false);
+  if (opened.error != 0) return set_result(opened.error);
+  auto file = std::make_shared<TextReader>();
+  file->fd = opened.value.fd;
+  file->host_path = host.path;
+  file->buffer.resize(BUFFER_BYTES);
+  f.open = std::move(file);
 }
 
 void rewrite(TextFile& f) {
-  if (open_standard_stream(f, FileKind::TextOutput, STDOUT_FILENO)) return;
+  if (open_standard_stream<TextWriter>(f, 1)) return;
   HostName host;
-  if (!prepare_open(f, host)) return;
-  int fd = -1;
-  if (const int error = create_file(host.path, O_WRONLY, fd); error != 0) return set_result(error);
-  f.open = new_text_file(FileKind::TextOutput, host.path, fd);
+  if (!prepare_open(f, host, NameUse::Create)) return;
+  const host::Answer<host::Opened> created = host::create_or_truncate(host.path, false);
+  if (created.error != 0) return set_result(created.error);
+  auto file = std::make_shared<TextWriter>();
+  file->fd = created.value.fd;
+  file->host_path = host.path;
+  file->buffer.resize(BUFFER_BYTES);
+  f.open = std::move(file);
 }
 
 bool eof(TextFile& f) {
-  OpenFile* file = text_file_for(f, FileKind::TextInput);
+  TextReader* file = text_file_for<TextReader>(f);
   if (file == nullptr) return true;
   const int c = peek_byte(*file);
   return c == NO_MORE || c == CTRL_Z;
@@ -223,19 +193,23 @@ bool eof(TextFile& f) {
 
 void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
   line.clear();
-  OpenFile* file = text_file_for(f, FileKind::TextInput);
+  TextReader* file = text_file_for<TextReader>(f);
   if (file == nullptr) return;
   while (line.size() < max_chars) {
     const int c = peek_byte(*file);
-    if (c == NO_MORE || c == CR || c == CTRL_Z) break;
+    if (c == NO_MORE || c == CR || c == LF || c == CTRL_Z) break;
     line.push_back(static_cast<char>(c));
     ++file->buffer_pos;
   }
-  // The rest of the line is skipped up to and past its CR, and an LF directly after it;
-  // a Ctrl-Z stays where it is and keeps the file at its end.
+  // The rest of the line is skipped up to and past its end: a CR with an LF directly after
+  // it, a lone CR or a lone LF. A Ctrl-Z stays where it is and keeps the file at its end.
   for (;;) {
     const int c = peek_byte(*file);
     if (c == NO_MORE || c == CTRL_Z) return;
+    if (c == LF) {
+      ++file->buffer_pos;
+      return;
+    }
     if (c == CR) {
       ++file->buffer_pos;
       break;
@@ -246,7 +220,7 @@ void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
 }
 
 void write_line(TextFile& f, std::string_view text) {
-  OpenFile* file = text_file_for(f, FileKind::TextOutput);
+  TextWriter* file = text_file_for<TextWriter>(f);
   if (file == nullptr) return;
   append_output(*file, text);
   append_output(*file, "\r\n");
@@ -257,11 +231,10 @@ void close(TextFile& f) {
   if (!f.open) return set_result(FILE_NOT_OPEN);
   std::shared_ptr<OpenFile> file = std::move(f.open);
   f.open.reset();
-  if (file->kind == FileKind::TextOutput) flush_output(*file);
-  if (::close(file->fd) != 0 && !result_pending()) {
-    set_result(error_from_errno(errno, file->host_path));
-  }
+  if (auto* writer = dynamic_cast<TextWriter*>(file.get())) flush_output(*writer);
+  const int closed = host::close_file(file->fd);
   file->fd = -1;
+  if (closed != 0 && !result_pending()) set_result(closed);
 }
 
 }  // namespace dos

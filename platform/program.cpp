@@ -2,9 +2,11 @@
 // given back, the end texts repeated on standard error, the exit code) and FSPLIT.
 #include "platform/program.h"
 
-#include <unistd.h>
+#include <langinfo.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/host_files.h"
 
 namespace platform {
 
@@ -26,22 +30,40 @@ constexpr std::string_view DELETED_SUFFIX = " (deleted)";
 
 // The kernel's name of the running program file; it marks a file that is gone.
 std::string read_own_path() {
-  std::string buf(256, '\0');
-  for (;;) {
-    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buf.size()) {
-      buf.resize(static_cast<std::size_t>(n));
-      break;
-    }
-    buf.resize(buf.size() * 2);
-  }
+  std::string buf = host::link_target("/proc/self/exe");
   if (buf.size() >= DELETED_SUFFIX.size() &&
       buf.compare(buf.size() - DELETED_SUFFIX.size(), DELETED_SUFFIX.size(),
                   DELETED_SUFFIX) == 0) {
     return {};
   }
   return buf;
+}
+
+// An end text as the screen showed it: code page 437 bytes above 127 become their glyphs
+// in UTF-8 where the locale is UTF-8 (the terminal presenter set it), else ASCII
+// look-alikes; ASCII stays as it is.
+std::string shown_on_standard_error(const std::string& text) {
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else if (!utf8) {
+      out += cp437_to_ascii(byte);
+    } else {
+      const char32_t cp = cp437_to_unicode(byte);
+      if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+      } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      }
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -54,6 +76,12 @@ const std::string& own_path() {
 void set_own_path_for_tests(std::string path) { own_path_value = std::move(path); }
 
 void add_end_text(std::string text) { end_texts.push_back(std::move(text)); }
+
+void stop_with_line(std::string_view line, int exit_code) {
+  WRITELN(line);
+  add_end_text(std::string(line));
+  HALT(exit_code);
+}
 
 void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
 
@@ -73,7 +101,8 @@ void HALT(int exit_code) {
   if (halt_throws) throw ProgramExit{exit_code};
 
   for (const std::string& text : texts) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    const std::string shown = shown_on_standard_error(text);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
   }
   std::fflush(stdout);

@@ -29,6 +29,10 @@ void set_own_path_for_tests(std::string path);
 // it is written once more to standard error after the terminal is given back.
 void add_end_text(std::string text);
 
+// Ends the program with a line that says why (the run-time error line): written to the
+// console at the cursor, kept as an end text, then HALT(exit_code).
+[[noreturn]] void stop_with_line(std::string_view line, int exit_code);
+
 // Work to do at every end before the exit (deleting a private copy, say). Runs once.
 void add_end_hook(std::function<void()> hook);
 

@@ -24,6 +24,7 @@ constexpr std::uint32_t SITE_OBTAIN_CLOSE = 0x0002'0240;
 constexpr std::uint32_t SITE_MODIFY_SEEK = 0x0002'0250;
 constexpr std::uint32_t SITE_MODIFY_WRITE = 0x0002'0260;
 constexpr std::uint32_t SITE_MODIFY_CLOSE = 0x0002'0270;
+constexpr std::uint32_t SITE_MODIFY_COMMIT = 0x0002'0280;
 
 constexpr std::string_view OBTAIN_CORRUPTED =
     "ObtainConfig: File Corrupted, Re-load from distribution disk!";
@@ -63,7 +64,9 @@ void ObtainConfig(std::string_view file_name) {
 // The old block goes in place of the fresh copy's, with this release's tag over the whole
 // tag field and its banner over the front of the banner field. The fresh copy keeps the
 // distribution copy's date and time, which the copy gave it: the stamp is put back after
-// the write, as the write would otherwise make it the time of the upgrade.
+// the write, as the write would otherwise make it the time of the upgrade. The fresh copy
+// and its directory (which holds the backup's new name too) are flushed to the disk before
+// the close, so that a power cut after "Completed" finds the upgrade whole.
 void ModifyConfig(std::string_view file_name) {
   find_block(file_name, CHECKBUF, MODIFY_CORRUPTED);
   std::uint32_t stamp = 0;
@@ -78,6 +81,8 @@ void ModifyConfig(std::string_view file_name) {
   dos::io_check(SITE_MODIFY_WRITE);
   if (stamp_read) dos::set_ftime(MENUFILE, stamp);
   if (written < upgrade::CONFIG_BLOCK_BYTES) FATALERROR(MODIFY_WRITE_ERROR);
+  dos::commit(MENUFILE);
+  dos::io_check(SITE_MODIFY_COMMIT);
   dos::close(MENUFILE);
   dos::io_check(SITE_MODIFY_CLOSE);
 }

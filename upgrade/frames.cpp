@@ -129,6 +129,9 @@ void FATALERROR(std::string_view message) {
     }
   }
   WINDOW(1, 1, 80, 25);
+  // Type-ahead may end the wait before anyone has read the box: the reason is written
+  // once more to standard error at the end.
+  platform::add_end_text(text);
   BEEP();
   upgrade::wait_for_enter();
   CLSALL();

@@ -25,6 +25,7 @@ constexpr std::uint32_t SITE_END_TEST = 0x0E30'0050;
 constexpr std::uint32_t SITE_READ_LINE = 0x0E30'0060;
 constexpr std::uint32_t SITE_END_TEST_AFTER = 0x0E30'0070;
 constexpr std::uint32_t SITE_CLOSE_IMPORT = 0x0E30'0080;
+constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
 
 // The body lines of a screen page; an import fills the document to whole pages.
 constexpr int PAGE_LINES = 23;
@@ -52,10 +53,14 @@ void set_target(Target new_target) { target = new_target; }
 }  // namespace exchange
 
 // Writes lines 0 to MAXENT, each with CR LF; the previous export becomes the backup and the
-// backup before it is erased.
+// backup before it is erased. A program file whose own name is the backup's or the export's
+// (vellix.bak, notes.txt) stops the export before anything is changed.
 void DUMPTEXT() {
   DISPLAYSTATUS(" \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + TMPPATH);
   std::string BAKPATH = platform::cut(TMPNAME + ".BAK", dos::MAX_PATH);
+  dos::refuse_own_program_file(BAKPATH);
+  dos::refuse_own_program_file(TMPPATH);
+  dos::io_check(SITE_OWN_PROGRAM_FILE);
 
   if (target == exchange::Target::NamedWithBackup) {
     if (FILEOF(BAKPATH)) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/screen.h"
+#include "platform/dos_files.h"
 #include "platform/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
@@ -110,8 +111,10 @@ void act_on_key() {
 }
 
 // Picks the attribute table by the display, keeps the user's screen and names the export
-// file after the program.
+// file after the program. Private copies that killed updates of this program file left
+// behind go first.
 void start_up() {
+  dos::remove_stale_program_copies(platform::own_path());
   record_start();
   const bool mono = MONOCHROME();
   VIDEOSEG = mono ? 0xB000 : 0xB800;

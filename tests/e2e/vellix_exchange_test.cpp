@@ -205,7 +205,11 @@ TEST_F(VellixExchange, ImportedShapesAreStored) {
       {"278 lines", numbered_text("N", 278), {{0, "N 0"}, {276, "N 276"}}, 276, true},
       {"a Ctrl-Z inside", "T\r\nA\r\nB\x1A" "C\r\nD\r\n", {{1, "A"}, {2, "B"}, {3, ""}}, 23,
        false},
-      {"a lone LF", "T\r\nA\nB\r\n", {{1, "A\nB"}, {2, ""}}, 23, false},
+      // A lone LF ends a line as CR LF and a lone CR do: files saved on Linux import too.
+      {"a lone LF", "T\r\nA\nB\r\n", {{1, "A"}, {2, "B"}, {3, ""}}, 23, false},
+      {"LF line ends", "T\nA\n\nB\n", {{0, "T"}, {1, "A"}, {2, ""}, {3, "B"}, {4, ""}}, 23,
+       false},
+      {"a lone CR, then LF CR", "T\rA\n\rB", {{0, "T"}, {1, "A"}, {2, ""}, {3, "B"}}, 23, false},
       {"a line of 200 characters", "T\r\n" + std::string(200, 'w') + "\r\nnext\r\n",
        {{1, std::string(79, 'w')}, {2, "next"}}, 23, false},
   };
@@ -344,20 +348,29 @@ TEST_F(VellixExchange, FailedUpdatesLeaveTheProgramFile) {
   }
 }
 
-// Whether the directory holds a file besides the program and the export: the update's
-// private copy of the program file.
-bool private_copy_present(const std::string& dir) {
+// Whether the update's private copy of the program file exists: a file in the directory
+// besides the program and the export, or a file of that directory that the program holds
+// open without a name.
+bool private_copy_present(const std::string& dir, int pid) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     std::string name = e.path().filename().string();
     if (name != "vellix" && name != "vellix.TXT") return true;
   }
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& e : std::filesystem::directory_iterator(fds, ec)) {
+    const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (target.rfind(dir + "/", 0) == 0 && target.find(" (deleted)") != std::string::npos &&
+        target.find("/vellix (deleted)") == std::string::npos)
+      return true;
+  }
   return false;
 }
 
 // Killed at some moment of the update, the program file still starts and holds either the
-// old or the new document. The moments: as soon as the private copy appears, and a sweep of
-// delays after Esc around the time the update runs.
+// old or the new document, and once the viewer has run again nothing of the killed update
+// is left. The moments: as soon as the private copy exists, and a sweep of delays after Esc
+// around the time the update runs.
 TEST_F(VellixExchange, KilledDuringTheUpdateLeavesAWorkingProgramFile) {
   const std::string old_title = read_document(program_).lines[0];
   write_all(file("vellix.TXT"), "New title\r\n");
@@ -372,7 +385,7 @@ TEST_F(VellixExchange, KilledDuringTheUpdateLeavesAWorkingProgramFile) {
     session_->send_keys({"Escape"});
     if (delay_ms < 0) {
       auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      while (!private_copy_present(dir_.path()) && std::chrono::steady_clock::now() < until)
+      while (!private_copy_present(dir_.path(), pid) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
@@ -383,11 +396,6 @@ TEST_F(VellixExchange, KilledDuringTheUpdateLeavesAWorkingProgramFile) {
     ASSERT_EQ(doc.lines.size(), 277u) << delay_ms;
     EXPECT_TRUE(doc.lines[0] == old_title || doc.lines[0] == "New title")
         << delay_ms << ": " << doc.lines[0];
-    // Clear away a private copy that the kill left behind, then start what is stored.
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
-      std::string name = e.path().filename().string();
-      if (name != "vellix" && name != "vellix.TXT") std::filesystem::remove(e.path());
-    }
     session_ = std::make_unique<Session>(tmux_harness::SessionOptions{
         .command = "./vellix", .workdir = dir_.path()});
     EXPECT_TRUE(session_->wait_until(
@@ -395,6 +403,12 @@ TEST_F(VellixExchange, KilledDuringTheUpdateLeavesAWorkingProgramFile) {
         << delay_ms << "\n" << session_->capture().text();
     session_->send_keys({"Escape"});
     EXPECT_EQ(session_->wait_exit(), 0);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      std::string name = e.path().filename().string();
+      if (name != "vellix" && name != "vellix.TXT") left.push_back(name);
+    }
+    EXPECT_TRUE(left.empty()) << delay_ms << ": " << left.front();
   }
 }
 

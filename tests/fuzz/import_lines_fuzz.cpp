@@ -1,8 +1,9 @@
 // Fuzz target: the viewer's import (LOADTEXT over the DOS text-file reader) on any bytes as
 // the text file. The import runs headless on a file in one temporary directory; afterwards
-// the document must be what the line rules make of those bytes (lines end at CR, an LF
-// after the CR belongs to the line end, Ctrl-Z ends the text, 79 characters of a line, at
-// most 277 lines), filled to whole pages of 23, with lines after MAXENT untouched.
+// the document must be what the line rules make of those bytes (lines end at a CR or a
+// lone LF, an LF after the CR belongs to the line end, Ctrl-Z ends the text, 79 characters
+// of a line, at most 277 lines), filled to whole pages of 23, with lines after MAXENT
+// untouched.
 //
 // The input's first byte chooses how the rest becomes the file: even, the bytes as they
 // are; odd, runs of three bytes (value, count low, count high) that repeat the value, so
@@ -90,13 +91,14 @@ Expected plain_lines(const std::string& bytes) {
   if (end == std::string::npos) end = bytes.size();
   std::size_t pos = 0;
   while (pos < end && e.lines.size() < LINES_TAKEN) {
-    std::size_t cr = bytes.find('\r', pos);
-    if (cr == std::string::npos || cr > end) cr = end;
-    e.lines.push_back(bytes.substr(pos, std::min(cr - pos, LINE_CHARS)));
-    pos = cr;
+    std::size_t line_end = bytes.find_first_of("\r\n", pos);
+    if (line_end == std::string::npos || line_end > end) line_end = end;
+    e.lines.push_back(bytes.substr(pos, std::min(line_end - pos, LINE_CHARS)));
+    pos = line_end;
     if (pos < end) {
+      const bool cr = bytes[pos] == '\r';
       ++pos;
-      if (pos < end && bytes[pos] == '\n') ++pos;
+      if (cr && pos < end && bytes[pos] == '\n') ++pos;
     }
   }
   e.more = pos < end;

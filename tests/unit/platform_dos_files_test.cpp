@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/dos_files_internal.h"
+#include "platform/host_files.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
 #include "support/dos_temp_dir.h"
@@ -149,12 +150,12 @@ TEST_F(DosFilesTest, HostErrorsBecomeDosCodes) {
       {EMFILE, 4},  {ENFILE, 4},       {EROFS, 150}, {EIO, 162},  {EXDEV, 17},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(dos::error_from_errno(c.err, "/tmp/x"), c.code) << c.err;
+    EXPECT_EQ(host::dos_error(c.err, "/tmp/x"), c.code) << c.err;
   }
   // A missing file is 2, a missing directory on its way 3.
-  EXPECT_EQ(dos::error_from_errno(ENOENT, (dir() / "x").string()), 2);
-  EXPECT_EQ(dos::error_from_errno(ENOENT, "x"), 2);
-  EXPECT_EQ(dos::error_from_errno(ENOENT, (dir() / "no/x").string()), 3);
+  EXPECT_EQ(host::dos_error(ENOENT, (dir() / "x").string()), 2);
+  EXPECT_EQ(host::dos_error(ENOENT, "x"), 2);
+  EXPECT_EQ(host::dos_error(ENOENT, (dir() / "no/x").string()), 3);
 }
 
 TEST_F(DosFilesTest, PendingResultStopsEveryOperationUntilTaken) {
@@ -286,16 +287,27 @@ TEST_F(DosFilesTest, EraseAndRenameFindNamesInAnyCase) {
   dos::rename(missing, "GONE.BAK");
   EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_FOUND);
 
-  // A create over a name in another case replaces that file instead of adding one.
+  // A create makes exactly the spelling asked for: a file of another spelling (or what it
+  // is a hard link of) is never written through. The exact spelling is replaced.
   write_file("export.txt", "old");
-  dos::TextFile text;
-  dos::assign(text, "EXPORT.TXT");
-  dos::rewrite(text);
-  dos::write_line(text, "fresh");
-  dos::close(text);
+  write_file("Same.TXT", "old");
+  for (const char* name : {"EXPORT.TXT", "Same.TXT"}) {
+    dos::TextFile text;
+    dos::assign(text, name);
+    dos::rewrite(text);
+    dos::write_line(text, "fresh");
+    dos::close(text);
+    EXPECT_EQ(dos::IORESULT(), 0) << name;
+    EXPECT_EQ(read_file(name), "fresh\r\n") << name;
+  }
+  EXPECT_EQ(read_file("export.txt"), "old");
+  dos::UntypedFile untyped;
+  dos::assign(untyped, "EXPORT.txt");
+  dos::rewrite(untyped, 1);
+  dos::close(untyped);
   EXPECT_EQ(dos::IORESULT(), 0);
-  EXPECT_EQ(read_file("export.txt"), "fresh\r\n");
-  EXPECT_FALSE(fs::exists("EXPORT.TXT") && !fs::equivalent("EXPORT.TXT", "export.txt"));
+  EXPECT_EQ(read_file("EXPORT.txt"), "");
+  EXPECT_EQ(read_file("export.txt"), "old");
 }
 
 // The packed value of a local date and time.

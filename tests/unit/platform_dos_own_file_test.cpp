@@ -18,6 +18,7 @@
 
 #include "common/fileof.h"
 #include "platform/dos_files.h"
+#include "platform/host_files.h"
 #include "platform/program.h"
 #include "support/dos_temp_dir.h"
 
@@ -36,10 +37,12 @@ class DosOwnFileTest : public dos_test::TempDirTest {
     fs::copy_file("/usr/bin/sleep", program_);
     fs::permissions(program_, static_cast<fs::perms>(0750));
     original_ = read_file(program_);
+    fs::copy_file(program_, program_ + ".orig");
   }
 
   void TearDown() override {
     stop_program();
+    host::set_unnamed_copies_for_tests(true);
     platform::set_halt_throws(false);
     TempDirTest::TearDown();
   }
@@ -70,7 +73,8 @@ class DosOwnFileTest : public dos_test::TempDirTest {
   std::vector<std::string> leftovers() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir())) {
-      if (entry.path().filename() != "prog") names.push_back(entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (name != "prog" && name != "prog.orig") names.push_back(entry.path().filename().string());
     }
     return names;
   }
@@ -98,37 +102,51 @@ class DosOwnFileTest : public dos_test::TempDirTest {
   pid_t pid_ = 0;
 };
 
+// The copy is made at the open, to prove it can be: without a name where the file system
+// allows it, so that no kill leaves it behind; else under a name that carries the process
+// id, by which a later viewer tells a copy whose owner is gone.
 TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
-  start_program();
-  const struct stat before = stat_of();
-  dos::UntypedFile f;
-  open_program(f);
-  const std::vector<std::string> copies = leftovers();  // made at the open, to prove it can be
-  ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(copies[0].rfind(".prog.update-", 0), 0u) << copies[0];
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    host::set_unnamed_copies_for_tests(unnamed);
+    fs::copy_file(program_ + ".orig", program_, fs::copy_options::overwrite_existing);
+    start_program();
+    const struct stat before = stat_of();
+    dos::UntypedFile f;
+    open_program(f);
+    const std::vector<std::string> copies = leftovers();
+    if (unnamed) {
+      EXPECT_TRUE(copies.empty());
+    } else {
+      ASSERT_EQ(copies.size(), 1u);
+      const std::string prefix = ".prog.update-" + std::to_string(getpid()) + "-";
+      EXPECT_EQ(copies[0].rfind(prefix, 0), 0u) << copies[0];
+    }
 
-  std::string head(4, '\0');
-  std::size_t moved = 0;
-  dos::block_read(f, head.data(), 4, moved);
-  EXPECT_EQ(head, original_.substr(0, 4));
+    std::string head(4, '\0');
+    std::size_t moved = 0;
+    dos::block_read(f, head.data(), 4, moved);
+    EXPECT_EQ(head, original_.substr(0, 4));
 
-  write_at(f, 1000, "NEWDOC", moved);
-  EXPECT_EQ(moved, 6u);
-  std::string back(6, '\0');
-  dos::seek(f, 1000);
-  dos::block_read(f, back.data(), 6, moved);
-  EXPECT_EQ(back, "NEWDOC");  // reads follow the copy now
-  EXPECT_EQ(read_file(program_), original_);  // the program file is untouched until the close
+    write_at(f, 1000, "NEWDOC", moved);
+    EXPECT_EQ(moved, 6u);
+    std::string back(6, '\0');
+    dos::seek(f, 1000);
+    dos::block_read(f, back.data(), 6, moved);
+    EXPECT_EQ(back, "NEWDOC");  // reads follow the copy now
+    EXPECT_EQ(read_file(program_), original_);  // the program file is untouched until the close
 
-  dos::close(f);
-  ASSERT_EQ(dos::IORESULT(), 0);
-  std::string expected = original_;
-  expected.replace(1000, 6, "NEWDOC");
-  EXPECT_EQ(read_file(program_), expected);
-  const struct stat after = stat_of();
-  EXPECT_NE(after.st_ino, before.st_ino);
-  EXPECT_EQ(after.st_mode, before.st_mode);
-  EXPECT_TRUE(leftovers().empty());
+    dos::close(f);
+    ASSERT_EQ(dos::IORESULT(), 0);
+    std::string expected = original_;
+    expected.replace(1000, 6, "NEWDOC");
+    EXPECT_EQ(read_file(program_), expected);
+    const struct stat after = stat_of();
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_TRUE(leftovers().empty());
+    stop_program();
+  }
 }
 
 TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {

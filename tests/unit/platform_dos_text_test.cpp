@@ -50,8 +50,10 @@ TEST_F(DosTextTest, LinesEndAtCrAndTheTextAtCtrlZ) {
       {"A\r\nB\r\n", 79, {"A", "B"}},
       {"A\r\nB", 79, {"A", "B"}},  // the last line needs no end
       {"A\rB\r", 79, {"A", "B"}},
-      {"A\nB\r\nC", 79, {"A\nB", "C"}},  // a lone LF is a character
-      {"A\r\n\nB", 79, {"A", "\nB"}},   // only one LF belongs to the line end
+      {"A\nB\r\nC", 79, {"A", "B", "C"}},  // a lone LF ends a line too
+      {"A\r\n\nB", 79, {"A", "", "B"}},   // only one LF belongs to a CR's line end
+      {"A\n\rB\n", 79, {"A", "", "B"}},   // an LF CR is two line ends
+      {"ABCDE\nXY", 3, {"ABC", "XY"}},   // the rest of a long line is skipped to an LF
       {"A\r\r\nB", 79, {"A", "", "B"}},
       {"A\r\n\r\n", 79, {"A", ""}},
       {"A\x1A\r\nB\r\n", 79, {"A"}},

@@ -57,15 +57,15 @@ TEST_F(UpgradeCopy, CopiesWholeWithTheSourcesTimeStamp) {
   }
 }
 
-// Names are looked up ignoring case: a lower-case source is found, and a destination that
-// exists in another case is the one replaced.
+// The source is looked up ignoring case; the destination is created as it is spelt, and a
+// file of another spelling keeps its bytes.
 TEST_F(UpgradeCopy, NamesIgnoreCase) {
   menu_fixture::write_file("zx.exe", Bytes(700, 'n'));
   menu_fixture::write_file("menu.exe", Bytes(900, 'o'));
   const RunResult r = run({}, [] { COPYFILE("ZX.EXE", "MENU.EXE"); });
   EXPECT_EQ(r.exit_code, -1);
-  EXPECT_EQ(menu_fixture::read_file("menu.exe"), Bytes(700, 'n'));
-  EXPECT_FALSE(fs::exists("MENU.EXE"));
+  EXPECT_EQ(menu_fixture::read_file("MENU.EXE"), Bytes(700, 'n'));
+  EXPECT_EQ(menu_fixture::read_file("menu.exe"), Bytes(900, 'o'));
 }
 
 TEST_F(UpgradeCopy, FileThatCannotBeOpenedEndsInTheFatalBox) {

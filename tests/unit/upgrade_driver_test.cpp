@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/host_files.h"
 #include "support/menu_fixture.h"
 #include "support/upgrade_run.h"
 #include "upgrade/driver.h"
@@ -53,6 +54,18 @@ class UpgradeDriver : public UpgradeRun {
   }
   RunResult run_zxxfer(const Keys& keys) { return run(keys, [] { zxxfer_run(); }); }
 };
+
+// A power cut after "Completed" must find the upgrade on the disk: the fresh copy is
+// flushed after its block write, and then the directory that holds it and the backup.
+TEST_F(UpgradeDriver, FreshCopyAndDirectoryAreFlushed) {
+  menu_fixture::write_file("MENU.EXE", OLD_MENU);
+  host::take_synced_paths_for_tests();
+  const RunResult r = run_zxxfer(Keys{ENTER} + typed("menu") + Keys{ENTER});
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string dir = fs::canonical(".").string();
+  EXPECT_EQ(host::take_synced_paths_for_tests(),
+            (std::vector<std::string>{dir + "/MENU.EXE", dir}));
+}
 
 TEST_F(UpgradeDriver, FullRunRowsAndFiles) {
   menu_fixture::write_file("MENU.EXE", OLD_MENU);
