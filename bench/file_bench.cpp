@@ -33,6 +33,7 @@
 #include "platform/dos_files.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
+#include "upgrade/config_block.h"
 #include "upgrade/config_transfer.h"
 #include "upgrade/copyfile.h"
 #include "upgrade/driver.h"
@@ -53,6 +54,9 @@ constexpr std::int64_t SEARCH_FILE_BYTES = 64 * MIB;
 constexpr std::int64_t UPDATE_FILE_BYTES = 64 * MIB;
 constexpr std::int64_t SCAN_FILE_BYTES = 256 * MIB;
 constexpr std::int64_t COPY_FILE_BYTES = 256 * MIB;
+// The worst case of the scans: nothing but the tag's first two bytes, over and over, so
+// that every other position is a candidate.
+constexpr std::int64_t PAIRS_FILE_BYTES = 16 * MIB;
 // How far before the end of the search file its record starts.
 constexpr std::int64_t RECORD_FROM_END = 64 * 1024;
 // Where the record search starts when CONFIGOFFSET is 0: the first position tried is 7441.
@@ -80,9 +84,11 @@ constexpr const char* PROGRAM_CP_FILE = "vellix.cp";
 constexpr const char* MENU_FILE = "menu.bin";
 constexpr const char* MENU_COPY_FILE = "menu_copy.bin";
 constexpr const char* MENU_CP_FILE = "menu_cp.bin";
-constexpr const char* BENCH_FILES[] = {SEARCH_HIT_FILE, SEARCH_NONE_FILE, PROGRAM_FILE,
-                                       PROGRAM_CP_FILE, MENU_FILE,        MENU_COPY_FILE,
-                                       MENU_CP_FILE};
+constexpr const char* SEARCH_PAIRS_FILE = "search_pairs.bin";
+constexpr const char* MENU_PAIRS_FILE = "menu_pairs.bin";
+constexpr const char* BENCH_FILES[] = {SEARCH_HIT_FILE,   SEARCH_NONE_FILE, PROGRAM_FILE,
+                                       PROGRAM_CP_FILE,   MENU_FILE,        MENU_COPY_FILE,
+                                       MENU_CP_FILE,      SEARCH_PAIRS_FILE, MENU_PAIRS_FILE};
 char bench_dir_path[4096];
 
 // Only unlink, rmdir and _exit here: they are safe in a signal handler.
@@ -233,6 +239,16 @@ void append_filler(const std::string& path, std::int64_t total, std::uint64_t se
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// A file of total bytes holding the two bytes over and over.
+void write_pairs(const std::string& path, std::int64_t total, const std::uint8_t (&pair)[2]) {
+  std::vector<std::uint8_t> chunk(MIB);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = pair[i % 2];
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (std::int64_t size = 0; size < total; size += MIB)
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(MIB));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 void write_at(const std::string& path, std::int64_t pos, const void* bytes, std::size_t n) {
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
   f.seekp(pos);
@@ -337,6 +353,13 @@ void bench_record_search() {
           cat_side(none));
   remove_file(hit);
   remove_file(none);
+
+  const std::string pairs = SEARCH_PAIRS_FILE;
+  write_pairs(pairs, PAIRS_FILE_BYTES, TAGLEN);
+  warm(pairs);
+  measure("record search, 16 MiB of the tag's first two bytes, vs cat",
+          search_side(pairs, std::nullopt), cat_side(pairs));
+  remove_file(pairs);
 }
 
 // ---- the self-update --------------------------------------------------------------------
@@ -469,22 +492,33 @@ void bench_scan_and_copy() {
 
   // A file without a block: the scan reads to the end and the routine ends the program
   // through its fatal box, which the scripted Enter closes.
-  const Side scan{[] { fresh_console({ENTER_KEY}); },
-                  [&] {
-                    try {
-                      ObtainConfig(source);
-                    } catch (const platform::ProgramExit& end) {
-                      if (end.exit_code == 7) return;
-                      throw;
-                    }
-                    throw std::runtime_error("ObtainConfig found a block in a file without one");
-                  },
-                  [] {
-                    if (MENUFILE.is_open()) dos::close(MENUFILE);
-                    dos::IORESULT();
-                  }};
-  const Side cat{[] {}, [&] { run_tool({"cat", source}, true); }};
-  measure("block scan, 256 MiB, no block, vs cat", scan, cat);
+  const auto scan_side = [](const std::string& name) {
+    return Side{[] { fresh_console({ENTER_KEY}); },
+                [name] {
+                  try {
+                    ObtainConfig(name);
+                  } catch (const platform::ProgramExit& end) {
+                    if (end.exit_code == 7) return;
+                    throw;
+                  }
+                  throw std::runtime_error("ObtainConfig found a block in a file without one");
+                },
+                [] {
+                  if (MENUFILE.is_open()) dos::close(MENUFILE);
+                  dos::IORESULT();
+                }};
+  };
+  const auto cat_side = [](const std::string& name) {
+    return Side{[] {}, [name] { run_tool({"cat", name}, true); }};
+  };
+  measure("block scan, 256 MiB, no block, vs cat", scan_side(source), cat_side(source));
+
+  const std::string pairs = MENU_PAIRS_FILE;
+  write_pairs(pairs, PAIRS_FILE_BYTES, upgrade::SCANPREFIX);
+  warm(pairs);
+  measure("block scan, 16 MiB of the tag's first two bytes, vs cat", scan_side(pairs),
+          cat_side(pairs));
+  remove_file(pairs);
 
   static_assert(COPY_FILE_BYTES == SCAN_FILE_BYTES, "the copy reuses the scan's file");
   const Side copy{[&] {
@@ -527,7 +561,7 @@ void print_table() {
   std::printf("note: wall-clock medians of %d runs, page cache warm; peers run as processes\n",
               REPEATS);
   std::printf("note: files of pseudo-random bytes: a tag's first two bytes about once per "
-              "64 KiB, each such place read as a whole candidate\n");
+              "64 KiB; the 16 MiB files hold those two bytes and nothing else\n");
 }
 
 }  // namespace
