@@ -1,4 +1,5 @@
-// DOS names to host paths: drives, separators, and the case-blind lookup of each component.
+// DOS names to host paths: drives, separators, each component's host spellings, and the
+// case-blind lookup of each component.
 #include "platform/dos_paths.h"
 
 #include <dirent.h>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "platform/host_names.h"
 
 namespace dos {
 
@@ -112,10 +114,12 @@ HostName map_dos_name(std::string_view dos_name) {
       result.path = join(result.path, part);
       continue;
     }
+    const std::vector<std::string> spellings = host_spellings(part);
     std::optional<std::string> found;
-    if (matched_so_far) found = find_in_directory(result.path, part);
+    for (std::size_t i = 0; matched_so_far && !found && i < spellings.size(); ++i)
+      found = find_in_directory(result.path, spellings[i]);
     if (!found) matched_so_far = false;
-    result.path = join(result.path, found ? std::string_view(*found) : part);
+    result.path = join(result.path, found ? *found : spellings.front());
   }
   if (result.path.empty()) result.path = ".";
   return result;

@@ -16,9 +16,12 @@ struct HostName {
   std::string path;
 };
 
-// Maps a DOS name. Each existing component whose name differs only in ASCII case is taken
-// as it lies on disk (an exact match first, else the first in byte order); the first
-// component that matches nothing, and everything after it, stays as the program formed it.
+// Maps a DOS name. Each component is looked for under its host spellings in turn (its
+// letters in UTF-8, then its bytes as they are; see host_names.h), and an existing name that
+// differs only in ASCII case is taken as it lies on disk (an exact match first, else the
+// first in byte order); the first component that matches nothing, and everything after it,
+// takes its first spelling: the name as the program formed it, in UTF-8 where the locale
+// is.
 HostName map_dos_name(std::string_view dos_name);
 
 }  // namespace dos

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/screen.h"
+#include "platform/host_names.h"
 #include "platform/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
@@ -118,7 +119,9 @@ void start_up() {
   for (int i = 0; i < 7; ++i) ACTATTR[i] = mono ? ATTRIB[i] : COLORS[i];
   PUSHSCREEN();
   DISPLAYSTATUS("");
-  FSPLIT(platform::own_path(), TMPDIR, TMPNAME, TMPEXT);
+  // The host name's letters as the screen and the DOS names hold them, so that the cut to
+  // eight keeps whole letters.
+  FSPLIT(dos::dos_name_of_host_path(platform::own_path()), TMPDIR, TMPNAME, TMPEXT);
   TMPPATH = platform::cut(TMPNAME + ".TXT", 79);
   STATDUMP = platform::cut(PADRT(" " + TMPPATH + std::string(bar_keys), bar_width) +
                                std::string(bar_end),
