@@ -74,6 +74,8 @@ std::size_t next_block(const std::uint8_t* bytes, std::size_t from, std::size_t 
 #if defined(__SSE2__)
   const __m128i first = _mm_set1_epi8(static_cast<char>(quick[0]));
   const __m128i second = _mm_set1_epi8(static_cast<char>(quick[1]));
+  // Where the head begins with the pair, its first two bytes need no second look.
+  const std::size_t head_from = head[0] == quick[0] && head[1] == quick[1] ? 2 : 0;
   for (;;) {
     i = skip_pairless(bytes, i, end, quick);
     const std::size_t group_start = i;
@@ -83,7 +85,7 @@ std::size_t next_block(const std::uint8_t* bytes, std::size_t from, std::size_t 
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
       __m128i left = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second));
       int hits = _mm_movemask_epi8(left);
-      for (std::size_t k = 0; hits != 0 && k < head.size(); ++k) {
+      for (std::size_t k = head_from; hits != 0 && k < head.size(); ++k) {
         const __m128i at_k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + k));
         const __m128i want_k = _mm_set1_epi8(static_cast<char>(head[k]));
         left = _mm_and_si128(left, _mm_cmpeq_epi8(at_k, want_k));
