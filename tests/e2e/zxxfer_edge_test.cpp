@@ -125,6 +125,11 @@ std::vector<Upgrade> upgrades() {
   Upgrade accented = plain("AccentedLetter", "MENUé.EXE", "menué", "MENUé", "MENUé");
   accented.env = {{"LC_ALL", "C.UTF-8"}};
   cases.push_back(accented);
+  // A menu whose name on disk holds the code page 437 byte itself (not UTF-8) is found by
+  // its bytes; the backup and the fresh copy are made under UTF-8 names.
+  Upgrade dos_bytes = plain("NameInCodePageBytes", "MENU\x82.EXE", "menué", "MENUé", "MENUé");
+  dos_bytes.env = {{"LC_ALL", "C.UTF-8"}};
+  cases.push_back(dos_bytes);
   return cases;
 }
 
