@@ -29,7 +29,7 @@ struct TaggedBlockScan {
 // Scans from first on. A whole candidate (block_size bytes whose first two are quick) is
 // taken when its first head.size() bytes are head; 2 <= head.size() <= block_size. block
 // receives the bytes at the final position: the block taken, or what the file held there
-// when it came up short. piece_bytes is the size of one read of the scan after the first.
+// when it came up short. Each read of the scan asks for at least piece_bytes bytes.
 TaggedBlockScan scan_for_tagged_block(const ReadAt& read_at, std::int64_t first,
                                       const std::uint8_t (&quick)[2],
                                       std::span<const std::uint8_t> head, std::uint8_t* block,
