@@ -125,7 +125,8 @@ TEST(BlockScan, PieceBoundariesChangeNothing) {
     std::vector<std::uint8_t> expected_block(BLOCK);
     const upgrade::ScanResult want =
         scan_reference::config_scan(file.reader(), expected_block.data());
-    for (std::size_t piece : {BLOCK, BLOCK + 1, BLOCK + 2, std::size_t{4096}, std::size_t{7000}}) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, BLOCK, BLOCK + 1, BLOCK + 2,
+                              std::size_t{4096}, std::size_t{7000}}) {
       SCOPED_TRACE(std::string(c.name) + ", piece " + std::to_string(piece));
       std::vector<std::uint8_t> block(BLOCK);
       const upgrade::ScanResult got = upgrade::scan_for_block(file.reader(), block.data(), piece);
