@@ -57,6 +57,9 @@ constexpr std::int64_t COPY_FILE_BYTES = 256 * MIB;
 constexpr std::int64_t UPGRADE_FILE_BYTES = 256 * MIB;
 // How far before the end of each menu file its configuration block starts.
 constexpr std::int64_t BLOCK_FROM_END = 64 * 1024;
+// The worst case of the scans: nothing but the tag's first two bytes, over and over, so
+// that every other position is a candidate.
+constexpr std::int64_t PAIRS_FILE_BYTES = 16 * MIB;
 // How far before the end of the search file its record starts.
 constexpr std::int64_t RECORD_FROM_END = 64 * 1024;
 // Where the record search starts when CONFIGOFFSET is 0: the first position tried is 7441.
@@ -89,10 +92,12 @@ constexpr const char* OLD_MENU_FILE = "old_menu.bin";
 constexpr const char* UPGRADED_FILE = "MENU.EXE";
 constexpr const char* BACKUP_FILE = "MENU.BAK";
 constexpr const char* UPGRADE_CP_FILE = "menu_upgrade_cp.bin";
+constexpr const char* SEARCH_PAIRS_FILE = "search_pairs.bin";
+constexpr const char* MENU_PAIRS_FILE = "menu_pairs.bin";
 constexpr const char* BENCH_FILES[] = {
-    SEARCH_HIT_FILE, SEARCH_NONE_FILE, PROGRAM_FILE,  PROGRAM_CP_FILE,  MENU_FILE,
-    MENU_COPY_FILE,  MENU_CP_FILE,     DISTRIBUTION_FILE, OLD_MENU_FILE, UPGRADED_FILE,
-    BACKUP_FILE,     UPGRADE_CP_FILE};
+    SEARCH_HIT_FILE, SEARCH_NONE_FILE,  PROGRAM_FILE,      PROGRAM_CP_FILE, MENU_FILE,
+    MENU_COPY_FILE,  MENU_CP_FILE,      DISTRIBUTION_FILE, OLD_MENU_FILE,   UPGRADED_FILE,
+    BACKUP_FILE,     UPGRADE_CP_FILE,   SEARCH_PAIRS_FILE, MENU_PAIRS_FILE};
 char bench_dir_path[4096];
 
 // Only unlink, rmdir and _exit here: they are safe in a signal handler.
@@ -243,6 +248,16 @@ void append_filler(const std::string& path, std::int64_t total, std::uint64_t se
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+// A file of total bytes holding the two bytes over and over.
+void write_pairs(const std::string& path, std::int64_t total, const std::uint8_t (&pair)[2]) {
+  std::vector<std::uint8_t> chunk(MIB);
+  for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = pair[i % 2];
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  for (std::int64_t size = 0; size < total; size += MIB)
+    out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(MIB));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
 void write_at(const std::string& path, std::int64_t pos, const void* bytes, std::size_t n) {
   std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
   f.seekp(pos);
@@ -347,6 +362,13 @@ void bench_record_search() {
           cat_side(none));
   remove_file(hit);
   remove_file(none);
+
+  const std::string pairs = SEARCH_PAIRS_FILE;
+  write_pairs(pairs, PAIRS_FILE_BYTES, TAGLEN);
+  warm(pairs);
+  measure("record search, 16 MiB of the tag's first two bytes, vs cat",
+          search_side(pairs, std::nullopt), cat_side(pairs));
+  remove_file(pairs);
 }
 
 // ---- the self-update --------------------------------------------------------------------
@@ -479,22 +501,33 @@ void bench_scan_and_copy() {
 
   // A file without a block: the scan reads to the end and the routine ends the program
   // through its fatal box, which the scripted Enter closes.
-  const Side scan{[] { fresh_console({ENTER_KEY}); },
-                  [&] {
-                    try {
-                      ObtainConfig(source);
-                    } catch (const platform::ProgramExit& end) {
-                      if (end.exit_code == 7) return;
-                      throw;
-                    }
-                    throw std::runtime_error("ObtainConfig found a block in a file without one");
-                  },
-                  [] {
-                    if (MENUFILE.is_open()) dos::close(MENUFILE);
-                    dos::IORESULT();
-                  }};
-  const Side cat{[] {}, [&] { run_tool({"cat", source}, true); }};
-  measure("block scan, 256 MiB, no block, vs cat", scan, cat);
+  const auto scan_side = [](const std::string& name) {
+    return Side{[] { fresh_console({ENTER_KEY}); },
+                [name] {
+                  try {
+                    ObtainConfig(name);
+                  } catch (const platform::ProgramExit& end) {
+                    if (end.exit_code == 7) return;
+                    throw;
+                  }
+                  throw std::runtime_error("ObtainConfig found a block in a file without one");
+                },
+                [] {
+                  if (MENUFILE.is_open()) dos::close(MENUFILE);
+                  dos::IORESULT();
+                }};
+  };
+  const auto cat_side = [](const std::string& name) {
+    return Side{[] {}, [name] { run_tool({"cat", name}, true); }};
+  };
+  measure("block scan, 256 MiB, no block, vs cat", scan_side(source), cat_side(source));
+
+  const std::string pairs = MENU_PAIRS_FILE;
+  write_pairs(pairs, PAIRS_FILE_BYTES, upgrade::SCANPREFIX);
+  warm(pairs);
+  measure("block scan, 16 MiB of the tag's first two bytes, vs cat", scan_side(pairs),
+          cat_side(pairs));
+  remove_file(pairs);
 
   static_assert(COPY_FILE_BYTES == SCAN_FILE_BYTES, "the copy reuses the scan's file");
   const Side copy{[&] {
@@ -611,7 +644,7 @@ void print_table() {
   std::printf("note: wall-clock medians of %d runs, page cache warm; peers run as processes\n",
               REPEATS);
   std::printf("note: files of pseudo-random bytes: a tag's first two bytes about once per "
-              "64 KiB, each such place read as a whole candidate\n");
+              "64 KiB; the 16 MiB files hold those two bytes and nothing else\n");
 }
 
 }  // namespace

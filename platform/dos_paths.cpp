@@ -1,4 +1,5 @@
-// DOS names to host paths: drives, separators, and the case-blind lookup of each component.
+// DOS names to host paths: drives, separators, each component's host spellings, and the
+// case-blind lookup of each component.
 #include "platform/dos_paths.h"
 
 #include <cstdlib>
@@ -7,6 +8,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/host_files.h"
+#include "platform/host_names.h"
 
 namespace dos {
 
@@ -108,11 +110,15 @@ HostName map_dos_name(std::string_view dos_name, NameUse use) {
       result.path = join(result.path, part);
       continue;
     }
+    // A create spells its last component as asked, so it never writes through a file of
+    // another spelling.
     const bool created = use == NameUse::Create && i + 1 == components.size();
+    const std::vector<std::string> spellings = host_spellings(part);
     std::optional<std::string> found;
-    if (matched_so_far && !created) found = find_in_directory(result.path, part);
+    for (std::size_t k = 0; matched_so_far && !created && !found && k < spellings.size(); ++k)
+      found = find_in_directory(result.path, spellings[k]);
     if (!found) matched_so_far = false;
-    result.path = join(result.path, found ? std::string_view(*found) : part);
+    result.path = join(result.path, found ? *found : spellings.front());
   }
   if (result.path.empty()) result.path = ".";
   return result;

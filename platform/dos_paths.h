@@ -19,10 +19,12 @@ struct HostName {
 // What a name is mapped for: a file that exists, or a file to create.
 enum class NameUse { Existing, Create };
 
-// Maps a DOS name. Each existing component whose name differs only in ASCII case is taken
-// as it lies on disk (an exact match first, else the first in byte order); the first
-// component that matches nothing, and everything after it, stays as the program formed it.
-// For a create the last component is always spelt as asked: a file of another spelling is
+// Maps a DOS name. Each component is looked for under its host spellings in turn (its
+// letters in UTF-8, then its bytes as they are; see host_names.h), and an existing name that
+// differs only in ASCII case is taken as it lies on disk (an exact match first, else the
+// first in byte order); the first component that matches nothing, and everything after it,
+// takes its first spelling: the name as the program formed it, in UTF-8 where the locale
+// is. For a create the last component is always spelt so: a file of another spelling is
 // never written through.
 HostName map_dos_name(std::string_view dos_name, NameUse use = NameUse::Existing);
 

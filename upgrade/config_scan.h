@@ -27,8 +27,4 @@ constexpr std::size_t SCAN_PIECE_BYTES = 1 << 20;
 ScanResult scan_for_block(const ReadAt& read_at, std::uint8_t* block,
                           std::size_t piece_bytes = SCAN_PIECE_BYTES);
 
-// Does the candidate's tag begin with TAGPREFIX (its first 14 characters, lengths
-// included in the comparison)?
-bool tag_head_matches(const std::uint8_t* candidate);
-
 }  // namespace upgrade

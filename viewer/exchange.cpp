@@ -6,6 +6,7 @@
 
 #include "common/fileof.h"
 #include "platform/dos_files.h"
+#include "platform/host_names.h"
 #include "platform/program.h"
 #include "platform/short_string.h"
 #include "viewer/record.h"
@@ -42,7 +43,9 @@ void bind_exchange_file() {
 
 // The directory and the extension of the program's path are not used.
 void name_exchange_file() {
-  FSPLIT(platform::own_path(), TMPDIR, TMPNAME, TMPEXT);
+  // The host name's letters as the screen and the DOS names hold them, so that the cut to
+  // eight keeps whole letters.
+  FSPLIT(dos::dos_name_of_host_path(platform::own_path()), TMPDIR, TMPNAME, TMPEXT);
   TMPPATH = platform::cut(TMPNAME + ".TXT", 79);
 }
 

@@ -13,7 +13,7 @@
 #include "viewer/record.h"
 
 // The size of one piece of the scan.
-constexpr std::size_t SEARCH_PIECE_BYTES = 64 * 1024;
+constexpr std::size_t SEARCH_PIECE_BYTES = 256 * 1024;
 
 // Tries the positions start + 1, start + 2, ... in turn. At a position whose two bytes equal
 // tag_len it reads a whole record into block: a short read ends the search with no answer,

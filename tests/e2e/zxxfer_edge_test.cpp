@@ -61,6 +61,7 @@ struct Upgrade {
   std::string shown;      // the name as the lines after the prompt show it
   std::string made_as;    // the backup and fresh copy, without extension, as they are made
   std::vector<std::pair<std::string, std::string>> drives;  // letter variable, directory
+  std::vector<std::pair<std::string, std::string>> env = {};  // more of the environment
 };
 void PrintTo(const Upgrade& c, std::ostream* os) { *os << c.label; }
 
@@ -119,6 +120,16 @@ std::vector<Upgrade> upgrades() {
   cases.push_back(lower);
   for (Upgrade& c : cases)
     if (c.label == "ThroughADriveLetter") c.drives = {{"DOS_DRIVE_A", "floppy"}};
+  // A letter outside ASCII, typed in UTF-8 and stored in UTF-8: the prompt takes it as its
+  // code page 437 byte, and the files are found and made under their UTF-8 names.
+  Upgrade accented = plain("AccentedLetter", "MENUé.EXE", "menué", "MENUé", "MENUé");
+  accented.env = {{"LC_ALL", "C.UTF-8"}};
+  cases.push_back(accented);
+  // A menu whose name on disk holds the code page 437 byte itself (not UTF-8) is found by
+  // its bytes; the backup and the fresh copy are made under UTF-8 names.
+  Upgrade dos_bytes = plain("NameInCodePageBytes", "MENU\x82.EXE", "menué", "MENUé", "MENUé");
+  dos_bytes.env = {{"LC_ALL", "C.UTF-8"}};
+  cases.push_back(dos_bytes);
   return cases;
 }
 
@@ -131,6 +142,7 @@ TEST_P(ZxxferUpgrade, UpgradesWhereTheMenuLies) {
   tmux_harness::SessionOptions options{.command = w.binary, .workdir = w.dir.path()};
   for (const auto& [variable, directory] : c.drives)
     options.env.push_back({variable, w.file(directory)});
+  options.env.insert(options.env.end(), c.env.begin(), c.env.end());
   tmux_harness::Session s(options);
   ASSERT_TRUE(reach_prompt(s));
   type_line(s, c.typed);

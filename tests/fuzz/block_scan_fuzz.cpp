@@ -1,10 +1,10 @@
-// Fuzz target: the piecewise tagged block scans, the menu's configuration scan and the
+// Fuzz target: the windowed tagged block scans, the menu's configuration scan and the
 // viewer's record search, against the plain position-by-position scan. The input is decoded
 // into a file in memory: a filler, then whole blocks, bare tags, tags with one byte off,
 // tags cut by the end of the file and lone quick pairs, planted at chosen places, often on
 // top of each other; then a start (for the record search) and a piece size. Both scans must
-// end at the same position with the same bytes, read the same candidates in the same
-// order, and take the same block.
+// end at the same position with the same bytes and take the same block, and the windowed
+// one must read the file front to back, each byte once.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "support/tagged_block_reference.h"
@@ -34,15 +35,14 @@ using Bytes = std::vector<std::uint8_t>;
 }
 
 // A file in memory read as the DOS file is (nothing before position 0 or past the end),
-// logging the positions of the whole-block reads.
+// logging where each read began and how many bytes it asked for.
 struct MemoryFile {
   const Bytes& bytes;
-  std::size_t block_size;
-  std::vector<std::int64_t> block_reads;
+  std::vector<std::pair<std::int64_t, std::size_t>> reads;
 
   ReadAt reader() {
     return [this](std::int64_t pos, std::uint8_t* buf, std::size_t count) -> std::size_t {
-      if (count == block_size) block_reads.push_back(pos);
+      reads.emplace_back(pos, count);
       if (pos < 0 || pos >= static_cast<std::int64_t>(bytes.size())) return 0;
       const std::size_t n = std::min(count, bytes.size() - static_cast<std::size_t>(pos));
       std::memcpy(buf, bytes.data() + pos, n);
@@ -50,13 +50,15 @@ struct MemoryFile {
     };
   }
 
-  // The candidates read where at least two bytes are left: the plain scan also reads a
-  // block where fewer are left, which the piecewise scan knows to come up short.
-  std::vector<std::int64_t> candidates() const {
-    std::vector<std::int64_t> kept;
-    for (std::int64_t pos : block_reads)
-      if (pos >= 0 && pos + 2 <= static_cast<std::int64_t>(bytes.size())) kept.push_back(pos);
-    return kept;
+  // Did the reads go front to back from first, each one where the last one ended, so that
+  // no byte was read twice?
+  bool read_once_from(std::int64_t first) const {
+    std::int64_t at = first;
+    for (const auto& [pos, count] : reads) {
+      if (pos != at) return false;
+      at += static_cast<std::int64_t>(count);
+    }
+    return true;
   }
 };
 
@@ -143,8 +145,7 @@ Bytes make_file(FuzzedDataProvider& in, const Shape& shape) {
   return file;
 }
 
-// A piece size of the scan; never one byte below the block size, whose piece reads (one
-// byte more than a piece) would look like block reads in the log.
+// A piece size of the scan: tiny, around the block size, or the programs' own.
 std::size_t piece_size(FuzzedDataProvider& in, std::size_t block_size, std::size_t usual) {
   std::size_t piece = 1;
   switch (in.ConsumeIntegralInRange<int>(0, 4)) {
@@ -154,7 +155,7 @@ std::size_t piece_size(FuzzedDataProvider& in, std::size_t block_size, std::size
     case 3: piece = in.ConsumeIntegralInRange<std::size_t>(1, 3 * block_size); break;
     default: piece = usual;
   }
-  return piece + 1 == block_size ? piece + 2 : piece;
+  return piece;
 }
 
 void check_config_scan(FuzzedDataProvider& in) {
@@ -164,11 +165,11 @@ void check_config_scan(FuzzedDataProvider& in) {
   const Bytes file = make_file(in, shape);
   const std::size_t piece = piece_size(in, shape.block_size, upgrade::SCAN_PIECE_BYTES);
 
-  MemoryFile plain{file, shape.block_size, {}};
+  MemoryFile plain{file, {}};
   Bytes want_block(shape.block_size);
   const TaggedBlockScan want = scan_reference::config_scan(plain.reader(), want_block.data());
 
-  MemoryFile fast{file, shape.block_size, {}};
+  MemoryFile fast{file, {}};
   Bytes got_block(shape.block_size);
   const TaggedBlockScan got = upgrade::scan_for_block(fast.reader(), got_block.data(), piece);
 
@@ -177,7 +178,7 @@ void check_config_scan(FuzzedDataProvider& in) {
   const auto got_end = got_block.begin() + static_cast<std::ptrdiff_t>(got.block_bytes);
   if (!std::equal(got_block.begin(), got_end, want_block.begin()))
     fail("configuration scan: other bytes in the block");
-  if (fast.candidates() != plain.candidates()) fail("configuration scan: other candidates read");
+  if (!fast.read_once_from(shape.first)) fail("configuration scan: a byte read twice");
 }
 
 void check_record_search(FuzzedDataProvider& in) {
@@ -198,13 +199,13 @@ void check_record_search(FuzzedDataProvider& in) {
                                          std::clamp<std::int64_t>(shape.first, 0, size_hint)});
   const std::size_t piece = piece_size(in, shape.block_size, SEARCH_PIECE_BYTES);
 
-  MemoryFile plain{file, RECORD_SIZE, {}};
+  MemoryFile plain{file, {}};
   TABREC want_block{};
   const std::optional<std::int64_t> want = scan_reference::record_search(
       plain.reader(), start, TAGLEN, tag.data(), reinterpret_cast<std::uint8_t*>(&want_block),
       RECORD_SIZE);
 
-  MemoryFile fast{file, RECORD_SIZE, {}};
+  MemoryFile fast{file, {}};
   TABREC got_block{};
   const std::optional<std::int64_t> got =
       find_record(fast.reader(), start, TAGLEN, KEYID, got_block, piece);
@@ -212,7 +213,7 @@ void check_record_search(FuzzedDataProvider& in) {
   if (got != want) fail("record search: another answer");
   if (got && std::memcmp(&got_block, &want_block, RECORD_SIZE) != 0)
     fail("record search: another record taken");
-  if (fast.candidates() != plain.candidates()) fail("record search: other candidates read");
+  if (!fast.read_once_from(shape.first)) fail("record search: a byte read twice");
 }
 
 }  // namespace

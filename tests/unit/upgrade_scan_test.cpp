@@ -25,9 +25,11 @@ constexpr std::size_t BLOCK = menu_fixture::BLOCK_BYTES;
 struct MemoryFile {
   Bytes bytes;
   int reads = 0;
+  std::int64_t bytes_asked = 0;
   upgrade::ReadAt reader() {
     return [this](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
       ++reads;
+      bytes_asked += static_cast<std::int64_t>(count);
       if (pos >= static_cast<std::int64_t>(bytes.size())) return std::size_t{0};
       const std::size_t n = std::min(count, bytes.size() - static_cast<std::size_t>(pos));
       std::memcpy(buf, bytes.data() + pos, n);
@@ -123,7 +125,8 @@ TEST(BlockScan, PieceBoundariesChangeNothing) {
     std::vector<std::uint8_t> expected_block(BLOCK);
     const upgrade::ScanResult want =
         scan_reference::config_scan(file.reader(), expected_block.data());
-    for (std::size_t piece : {BLOCK, BLOCK + 1, BLOCK + 2, std::size_t{4096}, std::size_t{7000}}) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, BLOCK, BLOCK + 1, BLOCK + 2,
+                              std::size_t{4096}, std::size_t{7000}}) {
       SCOPED_TRACE(std::string(c.name) + ", piece " + std::to_string(piece));
       std::vector<std::uint8_t> block(BLOCK);
       const upgrade::ScanResult got = upgrade::scan_for_block(file.reader(), block.data(), piece);
@@ -141,6 +144,29 @@ TEST(BlockScan, ReadsLargePieces) {
   std::vector<std::uint8_t> block(BLOCK);
   upgrade::scan_for_block(file.reader(), block.data());
   EXPECT_LE(file.reads, 5);
+}
+
+// Each byte is read about once whatever the file holds: a file made of the tag's first two
+// bytes over and over (a candidate at every other position) or of its first byte alone
+// costs the reads of a file without any candidate.
+TEST(BlockScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
+  constexpr std::size_t size = 2'000'000;
+  const struct {
+    const char* name;
+    std::uint8_t even, odd;
+  } fillings[] = {{"0x21 'Z' pairs", 0x21, 'Z'}, {"0x21 only", 0x21, 0x21}, {"'Z' only", 'Z', 'Z'}};
+  for (const auto& filling : fillings) {
+    SCOPED_TRACE(filling.name);
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = i % 2 == 0 ? filling.even : filling.odd;
+    MemoryFile file{bytes};
+    std::vector<std::uint8_t> block(BLOCK);
+    const upgrade::ScanResult got = upgrade::scan_for_block(file.reader(), block.data());
+    EXPECT_LT(got.block_bytes, BLOCK);
+    EXPECT_LE(file.reads, static_cast<int>(size / upgrade::SCAN_PIECE_BYTES) + 2);
+    EXPECT_LE(file.bytes_asked,
+              static_cast<std::int64_t>(size + upgrade::SCAN_PIECE_BYTES + BLOCK));
+  }
 }
 
 }  // namespace

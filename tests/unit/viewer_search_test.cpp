@@ -1,5 +1,5 @@
-// The piecewise record search against a plain position-by-position search: same answer, same
-// blocks read in the same order, on fixed layouts and on random files.
+// The windowed record search against a plain position-by-position search: the same answer and
+// the same block, each byte of the file read once, on fixed layouts and on random files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tagged_block_reference.h"
@@ -26,21 +27,32 @@ TagString test_tag() {
 
 const std::uint8_t TAG_LEN[2] = {30, static_cast<std::uint8_t>('T')};
 
-// A file in memory that logs the whole-record reads made of it.
+// A file in memory that logs the reads made of it.
 struct MemoryFile {
   Bytes data;
-  std::vector<std::int64_t> record_reads;
+  std::vector<std::pair<std::int64_t, std::size_t>> read_log;  // position, count asked
   int reads = 0;
 
   ReadAt reader() {
     return [this](std::int64_t pos, std::uint8_t* buf, std::size_t count) -> std::size_t {
       ++reads;
-      if (count == RECORD_SIZE) record_reads.push_back(pos);
+      read_log.emplace_back(pos, count);
       if (pos < 0 || pos >= static_cast<std::int64_t>(data.size())) return 0;
       std::size_t n = std::min(count, data.size() - static_cast<std::size_t>(pos));
       std::memcpy(buf, data.data() + pos, n);
       return n;
     };
+  }
+
+  // Did the reads go front to back from first, each one where the last one ended, so that
+  // no byte was read twice?
+  bool read_once_from(std::int64_t first) const {
+    std::int64_t at = first;
+    for (const auto& [pos, count] : read_log) {
+      if (pos != at) return false;
+      at += static_cast<std::int64_t>(count);
+    }
+    return true;
   }
 };
 
@@ -61,7 +73,7 @@ void put_tag(Bytes& file, std::size_t pos, const std::string& text = TAG_TEXT) {
 
 struct Outcome {
   std::optional<std::int64_t> found;
-  std::vector<std::int64_t> record_reads;
+  bool read_once = true;
   Bytes block;
 };
 
@@ -70,7 +82,7 @@ Outcome run_fast(const Bytes& data, std::int64_t start, std::size_t piece) {
   TABREC block{};
   Outcome o;
   o.found = find_record(f.reader(), start, TAG_LEN, test_tag(), block, piece);
-  o.record_reads = f.record_reads;
+  o.read_once = f.read_once_from(start + 1);
   if (o.found) o.block.assign(reinterpret_cast<std::uint8_t*>(&block),
                               reinterpret_cast<std::uint8_t*>(&block) + RECORD_SIZE);
   return o;
@@ -84,10 +96,6 @@ Outcome run_reference(const Bytes& data, std::int64_t start) {
   o.found = scan_reference::record_search(f.reader(), start, TAG_LEN,
                                           reinterpret_cast<const std::uint8_t*>(&key),
                                           reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE);
-  // The reference reads a record at the short end as well, where fewer than two bytes are
-  // left; the piecewise search knows from its piece that such a read comes up short.
-  for (std::int64_t p : f.record_reads)
-    if (p + 1 < static_cast<std::int64_t>(data.size())) o.record_reads.push_back(p);
   if (o.found) o.block.assign(reinterpret_cast<std::uint8_t*>(&block),
                               reinterpret_cast<std::uint8_t*>(&block) + RECORD_SIZE);
   return o;
@@ -98,7 +106,7 @@ void expect_same(const Bytes& data, std::int64_t start, std::size_t piece,
   Outcome fast = run_fast(data, start, piece);
   Outcome slow = run_reference(data, start);
   EXPECT_EQ(fast.found, slow.found) << what;
-  EXPECT_EQ(fast.record_reads, slow.record_reads) << what;
+  EXPECT_TRUE(fast.read_once) << what;
   EXPECT_TRUE(fast.block == slow.block) << what;
 }
 
@@ -192,6 +200,21 @@ TEST(RecordSearch, FoundBlockIsTheFilesBytes) {
   Outcome fast = run_fast(f, 7440, SEARCH_PIECE_BYTES);
   ASSERT_EQ(fast.found, 9248);
   EXPECT_TRUE(std::equal(fast.block.begin(), fast.block.end(), f.begin() + 9248));
+}
+
+// Each byte is read about once whatever the file holds: a file of nothing but the tag's
+// length byte and first character, a candidate at every other position, takes no more reads
+// than a file without any.
+TEST(RecordSearch, ReadsEachByteAboutOnceWhateverTheFileHolds) {
+  constexpr std::size_t size = 1 << 20;
+  for (const std::uint8_t odd : {TAG_LEN[1], TAG_LEN[0]}) {
+    Bytes data(size);
+    for (std::size_t i = 0; i < size; ++i) data[i] = i % 2 == 0 ? TAG_LEN[0] : odd;
+    MemoryFile f{data};
+    TABREC block{};
+    EXPECT_EQ(find_record(f.reader(), 0, TAG_LEN, test_tag(), block), std::nullopt);
+    EXPECT_LE(f.reads, static_cast<int>(size / SEARCH_PIECE_BYTES) + 2) << int{odd};
+  }
 }
 
 TEST(RecordSearch, ReadsInPiecesNotPerPosition) {

@@ -1,0 +1,161 @@
+// Code page 437 names and UTF-8 host names (see host_names.h).
+#include "platform/host_names.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace dos {
+
+namespace {
+
+std::optional<bool> utf8_override;
+
+// The character set of the locale that the environment names, without touching the
+// program's own locale.
+bool locale_is_utf8() {
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return false;
+  const char* codeset = nl_langinfo_l(CODESET, user);
+  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  freelocale(user);
+  return utf8;
+}
+
+bool all_ascii(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The code points of s, or nothing when s is not well-formed UTF-8 (overlong forms,
+// surrogates and values past U+10FFFF included).
+std::optional<std::u32string> decode_utf8(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto lead = static_cast<std::uint8_t>(s[i]);
+    std::size_t extra = 0;
+    char32_t cp = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+      cp = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      extra = 1;
+      cp = lead & 0x1F;
+      least = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+      extra = 2;
+      cp = lead & 0x0F;
+      least = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+      extra = 3;
+      cp = lead & 0x07;
+      least = 0x10000;
+    } else {
+      return std::nullopt;
+    }
+    if (i + extra >= s.size()) return std::nullopt;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const auto next = static_cast<std::uint8_t>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    out += cp;
+    i += extra + 1;
+  }
+  return out;
+}
+
+// The code page 437 bytes of a UTF-8 host name, when every letter has one. A letter that
+// would become a byte below 0x80 (the screen's glyphs for control codes) has none: those
+// bytes stand for themselves in names.
+std::optional<std::string> cp437_of_utf8(std::string_view host) {
+  const std::optional<std::u32string> letters = decode_utf8(host);
+  if (!letters) return std::nullopt;
+  std::string out;
+  for (const char32_t cp : *letters) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+      continue;
+    }
+    const std::optional<std::uint8_t> byte = platform::unicode_to_cp437(cp);
+    if (!byte || *byte < 0x80) return std::nullopt;
+    out += static_cast<char>(*byte);
+  }
+  return out;
+}
+
+std::string utf8_of_cp437(std::string_view dos) {
+  std::string out;
+  for (const char c : dos) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      append_utf8(out, platform::cp437_to_unicode(byte));
+    }
+  }
+  return out;
+}
+
+// A host name component as a DOS one: translated when it can be, else as it is.
+std::string dos_component_of_host(std::string_view host) {
+  if (all_ascii(host)) return std::string(host);
+  std::optional<std::string> translated = cp437_of_utf8(host);
+  return translated ? *translated : std::string(host);
+}
+
+}  // namespace
+
+bool host_names_are_utf8() {
+  if (!utf8_override) utf8_override = locale_is_utf8();
+  return *utf8_override;
+}
+
+void set_host_names_utf8_for_tests(std::optional<bool> utf8) { utf8_override = utf8; }
+
+std::vector<std::string> host_spellings(std::string_view dos_component) {
+  const std::string as_is(dos_component);
+  if (!host_names_are_utf8() || all_ascii(dos_component)) return {as_is};
+  std::string utf8 = utf8_of_cp437(dos_component);
+  if (decode_utf8(dos_component) && !cp437_of_utf8(dos_component)) return {as_is, utf8};
+  return {utf8, as_is};
+}
+
+std::string dos_name_of_host_path(std::string_view host_path) {
+  if (!host_names_are_utf8()) return std::string(host_path);
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = host_path.find('/', start);
+    out += dos_component_of_host(host_path.substr(start, slash - start));
+    if (slash == std::string_view::npos) return out;
+    out += '/';
+    start = slash + 1;
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,70 @@
+// vellix under program names with letters outside ASCII, in a UTF-8 locale: the command bar
+// shows the export file's name in the program's own letters, cut to eight whole letters,
+// and the export and its backup get the same names on disk.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/file_bytes.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+using tmux_harness::Screen;
+using tmux_harness::Session;
+
+// The files in dir but the program, sorted.
+std::vector<std::string> listing(const std::string& dir, const std::string& program) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != program) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct NameCase {
+  const char* program;  // the program file's name on disk (UTF-8)
+  const char* stem;     // the export's name without its extension, on screen and on disk
+};
+
+TEST(VellixNames, ExportNamedInTheProgramsOwnLetters) {
+  const NameCase cases[] = {
+      {"nötes", "nötes"},
+      // Eight letters, the last of two bytes in UTF-8: the cut keeps it whole.
+      {"abcdefgé", "abcdefgé"},
+      {"ééééééééé", "éééééééé"},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    tmux_harness::TempDir dir("vellix-names");
+    tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), c.program);
+    Session s({.command = std::string("./") + c.program,
+               .workdir = dir.path(),
+               .env = {{"LC_ALL", "C.UTF-8"}}});
+    ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+    const std::string txt = std::string(c.stem) + ".TXT";
+    const std::string bak = std::string(c.stem) + ".BAK";
+    // Two exports: the second turns the first into the backup.
+    for (int round = 0; round < 2; ++round) {
+      s.send_keys({"F1"});
+      ASSERT_TRUE(s.wait_for_text("F6:Dump Text")) << s.capture().text();
+      EXPECT_EQ(s.capture().row_text(25).rfind(" " + txt + ": F6:Dump Text", 0), 0u)
+          << s.capture().row_text(25);
+      s.send_keys({"F6"});
+      ASSERT_TRUE(s.wait_until([](const Screen& scr) {
+        return scr.row_text(25).find(" Of File:") != std::string::npos;
+      })) << s.capture().text();
+    }
+    s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(listing(dir.path(), c.program), (std::vector<std::string>{bak, txt}));
+    EXPECT_FALSE(file_bytes::read_all(dir.path() + "/" + txt).empty());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Code page 437 names and UTF-8 host names: what a DOS name finds and makes on the host in a
+// UTF-8 locale and outside one, host names that are not UTF-8, and the program's own host
+// path turned into a DOS name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/dos_paths.h"
+#include "platform/host_names.h"
+#include "support/dos_temp_dir.h"
+
+namespace {
+
+using dos_test::write_file;
+
+class HostNamesTest : public dos_test::TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    write_file("MENUé.EXE", "menu");         // UTF-8
+    write_file("nötes.txt", "notes");        // UTF-8, lower case
+    write_file("caf\xE9.TXT", "latin-1");    // not UTF-8
+    write_file("\xC3\xA9t\xE9", "mixed");    // UTF-8 and a stray byte
+  }
+  void TearDown() override {
+    dos::set_host_names_utf8_for_tests(std::nullopt);
+    TempDirTest::TearDown();
+  }
+};
+
+TEST_F(HostNamesTest, DosNamesFindAndMakeHostNames) {
+  struct Case {
+    bool utf8;
+    std::string dos_name;
+    std::string host_path;
+  } const cases[] = {
+      // é is 0x82 and ö 0x94 in code page 437.
+      {true, "MENU\x82.EXE", "MENUé.EXE"},
+      {true, "menu\x82.exe", "MENUé.EXE"},
+      {true, "N\x94TES.TXT", "nötes.txt"},
+      // A new name is made in UTF-8.
+      {true, "MENU\x82.BAK", "MENUé.BAK"},
+      {true, "SUB\\\x94L", "SUB/öL"},
+      // Host names that are not UTF-8 are found byte for byte.
+      {true, "CAF\xE9.TXT", "caf\xE9.TXT"},
+      {true, "\xC3\xA9T\xE9", "\xC3\xA9t\xE9"},
+      // UTF-8 with a letter that code page 437 lacks came from the host as it is.
+      {true, "日記.TXT", "日記.TXT"},
+      // Outside a UTF-8 locale bytes stay bytes.
+      {false, "MENU\x82.EXE", "MENU\x82.EXE"},
+      {false, "caf\xE9.txt", "caf\xE9.TXT"},
+  };
+  for (const Case& c : cases) {
+    dos::set_host_names_utf8_for_tests(c.utf8);
+    const dos::HostName got = dos::map_dos_name(c.dos_name);
+    EXPECT_EQ(got.error, 0) << c.dos_name;
+    EXPECT_EQ(got.path, c.host_path) << c.dos_name << (c.utf8 ? " (UTF-8)" : " (C)");
+  }
+}
+
+TEST_F(HostNamesTest, HostPathsAsDosNames) {
+  struct Case {
+    bool utf8;
+    std::string host_path;
+    std::string dos_name;
+  } const cases[] = {
+      {true, "/home/anna/bin/nötes", "/home/anna/bin/n\x94tes"},
+      {true, "/opt/café/abcdefgé", "/opt/caf\x82/abcdefg\x82"},
+      // A component that cannot be translated stays as it is; the others are translated.
+      {true, "/日記/nötes", "/日記/n\x94tes"},
+      {true, "/x/n\xF6tes", "/x/n\xF6tes"},
+      // The screen's glyphs for control codes are no name bytes.
+      {true, "/x/a☺b", "/x/a☺b"},
+      {true, "/x/\xC3", "/x/\xC3"},
+      {false, "/home/anna/bin/nötes", "/home/anna/bin/nötes"},
+  };
+  for (const Case& c : cases) {
+    dos::set_host_names_utf8_for_tests(c.utf8);
+    EXPECT_EQ(dos::dos_name_of_host_path(c.host_path), c.dos_name) << c.host_path;
+  }
+}
+
+}  // namespace
