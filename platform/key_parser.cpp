@@ -357,9 +357,15 @@ void decode_ss3(std::string_view text, ParsedInput& out) {
 KeyParser::KeyParser(std::vector<TerminalKeyString> key_strings, bool utf8)
     : key_strings_(std::move(key_strings)), utf8_(utf8) {
   // Only escape sequences: single bytes (kbs as ^H or DEL) are typed characters already.
+  // The keypad's application keys (ESC O p to y, M, j to o, X) stay the keypad's, also
+  // where a description names them as corner keys or as function keys.
   std::erase_if(key_strings_, [](const TerminalKeyString& k) {
-    return k.bytes.size() < 2 || static_cast<std::uint8_t>(k.bytes[0]) != ESC ||
-           k.bytes.size() > SEQUENCE_MAX;
+    if (k.bytes.size() < 2 || static_cast<std::uint8_t>(k.bytes[0]) != ESC ||
+        k.bytes.size() > SEQUENCE_MAX)
+      return true;
+    if (k.bytes.size() != 3 || k.bytes[1] != 'O') return false;
+    const char final = k.bytes[2];
+    return final == 'M' || final == 'X' || (final >= 'j' && final <= 'y');
   });
 }
 

@@ -137,16 +137,16 @@ TEST(KeyParser, CtrlBackslashAndTheQueryAnswers) {
   EXPECT_TRUE(only_attributes.attributes_reply);
 }
 
-// The terminal's own strings come first; others of the same shape stay as built in.
+// The terminal's own strings come first, but for the keypad's; others stay as built in.
 TEST(KeyParser, TerminalKeyStringsComeFirst) {
   const std::vector<TerminalKeyString> strings = {
       {"\x1b[1~", HostKey::Delete},  // a terminal whose ESC [ 1 ~ is not Home
-      {"\x1bOw", HostKey::End},      // keypad 7 as End
+      {"\x1bOw", HostKey::Home},     // keypad 7 as a corner key: the keypad's 7 stays
       {"\x1b" "A", HostKey::Up},     // a VT52's arrow: not Alt-A here
       {"\x7f", HostKey::F1},         // single bytes are typed keys and stay so
   };
   EXPECT_EQ(parse("\x1b[1~\x1bOw\x1b" "A\x7f\x1b[4~", strings).keys,
-            (Bytes{0, 0x53, 0, 0x4F, 0, 0x48, 8, 0, 0x4F}));
+            (Bytes{0, 0x53, '7', 0, 0x48, 8, 0, 0x4F}));
 }
 
 // A lone ESC waits; within the wait its next byte decides, after it Esc stands.
