@@ -7,13 +7,14 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <thread>
+#include <vector>
 #include <stdexcept>
 
 namespace pty_terminal {
@@ -42,10 +43,14 @@ PtyTerminal::PtyTerminal(const Options& options) {
     if (slave > 2) close(slave);
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
-    execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(options.program.c_str())};
+    for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(options.program.c_str(), argv.data());
     _exit(127);
   }
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+  pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -55,6 +60,7 @@ PtyTerminal::~PtyTerminal() {
     waitpid(pid_, &status, 0);
   }
   if (master_ >= 0) close(master_);
+  if (pid_fd_ >= 0) close(pid_fd_);
 }
 
 void PtyTerminal::send(const std::string& bytes) {
@@ -100,6 +106,7 @@ bool PtyTerminal::read_until(const std::string& needle, std::chrono::millisecond
 
 std::optional<int> PtyTerminal::wait_exit(std::chrono::milliseconds deadline) {
   const auto until = Clock::now() + deadline;
+  bool open = true;
   while (!status_) {
     int status = 0;
     const pid_t done = waitpid(pid_, &status, WNOHANG);
@@ -107,8 +114,12 @@ std::optional<int> PtyTerminal::wait_exit(std::chrono::milliseconds deadline) {
       status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       break;
     }
-    if (Clock::now() >= until) return std::nullopt;
-    if (!pump(5)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    // Sleeps until output comes or the program ends; without a pidfd, a millisecond.
+    struct pollfd fds[2] = {{open ? master_ : -1, POLLIN, 0}, {pid_fd_, POLLIN, 0}};
+    const int timeout = pid_fd_ >= 0 ? static_cast<int>(left.count()) : 1;
+    if (poll(fds, 2, timeout) > 0 && (fds[0].revents & (POLLIN | POLLHUP))) open = pump(0);
   }
   pump(0);
   return status_;

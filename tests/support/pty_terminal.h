@@ -18,6 +18,7 @@ namespace pty_terminal {
 
 struct Options {
   std::string program;                                   // run without a shell
+  std::vector<std::string> args;                         // after the program's name
   std::string workdir;                                   // empty: the test's directory
   std::vector<std::pair<std::string, std::string>> env;  // set for the program
   int cols = 80;
@@ -41,7 +42,8 @@ class PtyTerminal {
   // Everything the program has sent so far.
   const std::string& output() const { return output_; }
   // The exit code once the program ended (128 + the signal when a signal ended it);
-  // nothing at the deadline. Reads the output meanwhile, so the program never blocks on it.
+  // nothing at the deadline. Reads the output meanwhile, so the program never blocks on
+  // it, and wakes the moment the program ends (a benchmark times it).
   std::optional<int> wait_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   int pid() const { return pid_; }
 
@@ -50,6 +52,7 @@ class PtyTerminal {
 
   int master_ = -1;
   int pid_ = -1;
+  int pid_fd_ = -1;  // readable once the program has ended
   std::optional<int> status_;
   std::string output_;
 };
