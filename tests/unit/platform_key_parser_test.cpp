@@ -79,6 +79,11 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"a pasted heart is not Ctrl-C", "\xe2\x99\xa5", {}},
       {"a pasted house is not Backspace", "\xe2\x8c\x82", {}},
       {"a stray byte costs only itself", "a\xc3\r\xff\x1b[B", {'a', 13, 0, 0x50}},
+      // A byte that cannot go on with a sequence drops it and starts afresh.
+      {"ESC inside a CSI", "\x1b[1;\x1b[B", ext(0x50)},
+      {"Enter inside a CSI", "\x1b[12\r", {13}},
+      {"Ctrl-C inside an OSC", "\x1b]0;tit\x03", {3}},
+      {"a new sequence after an OSC's ESC", "\x1b]0;t\x1b[A", ext(0x48)},
       // The progressive keyboard protocol.
       {"protocol Esc", "\x1b[27u", {27}},
       {"protocol Alt-x", "\x1b[120;3u", ext(0x2D)},
