@@ -191,8 +191,15 @@ TEST_F(VellixKeys, UnknownSequencesMoveNothing) {
 TEST_F(VellixKeys, NoWakeUpWhileWaitingForAKey) {
   const int pid = session_->program_pid();
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(300ms);  // the start-up's last bytes and answers are in
-  const long before = wake_ups(pid);
+  // The start-up's last bytes and the terminal's answers are in once the count stands
+  // still for a while.
+  long before = wake_ups(pid);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(300ms);
+    const long now = wake_ups(pid);
+    if (now == before) break;
+    before = now;
+  }
   std::this_thread::sleep_for(1s);
   const long after = wake_ups(pid);
   ASSERT_GE(before, 0);
