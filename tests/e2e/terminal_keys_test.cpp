@@ -165,6 +165,25 @@ TEST_F(VellixKeys, AltXBeepsAndTheViewerStays) {
   EXPECT_EQ(session_->wait_exit(), 0);
 }
 
+// The keypad in application mode under the pane's own type (tmux-256color, whose
+// description names none of its keys): its Enter closes the command bar, its 3 is a key the
+// page beeps at.
+TEST_F(VellixKeys, KeypadEnterClosesTheCommandBar) {
+  session_->send_keys({"F1"});
+  ASSERT_TRUE(session_->wait_for_text("F6:Dump Text")) << session_->capture().text();
+  send_bytes(*session_, "\x1bOM");
+  ASSERT_TRUE(session_->wait_until([](const Screen& scr) {
+    return scr.row_text(25).find("Top Of File") != std::string::npos;
+  })) << session_->capture().text();
+  session_->start_recording();
+  send_bytes(*session_, "\x1bOs");
+  session_->send_keys({"Down"});
+  ASSERT_TRUE(at_line(2)) << session_->capture().text();
+  EXPECT_EQ(bells(session_->stop_recording()), 1);
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(), 0);
+}
+
 // A pasted arrow is not Esc, a pasted heart not Ctrl-C: the viewer stays where it was.
 TEST_F(VellixKeys, PastedSymbolsDoNotEndTheViewer) {
   session_->send_text("\u2190\u2665");
