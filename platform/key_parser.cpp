@@ -442,7 +442,6 @@ void KeyParser::byte(std::uint8_t b, ParsedInput& out) {
       if (--mouse_left_ == 0) {
         state_ = State::Ground;
         seq_.clear();
-        if (alt_prefix_) out.keys.push_back(ESC);
         alt_prefix_ = false;
       }
       return;
@@ -570,8 +569,10 @@ void KeyParser::finish_sequence(ParsedInput& out) {
   out.protocol_reply = out.protocol_reply || key.protocol_reply;
   out.attributes_reply = out.attributes_reply || key.attributes_reply;
   out.is_break = out.is_break || key.is_break;
-  if (alt && key.keys.size() == 2 && key.keys[0] == 0) {
-    // ESC before a cursor or function key is Alt held with it.
+  if (alt) {
+    // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
+    // function key, nothing for the others (Alt is never Esc).
+    if (key.keys.size() != 2 || key.keys[0] != 0) return;
     for (const ModifiedCodes& m : MODIFIED) {
       if (m.plain == key.keys[1] && m.alt != 0) {
         push_extended(m.alt, out);
@@ -580,7 +581,6 @@ void KeyParser::finish_sequence(ParsedInput& out) {
     }
     return;
   }
-  if (alt) out.keys.push_back(ESC);
   out.keys.insert(out.keys.end(), key.keys.begin(), key.keys.end());
 }
 

@@ -71,6 +71,7 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"Alt-Backspace", "\x1b\x7f", ext(0x0E)},
       {"Alt-Space is a space", "\x1b ", {' '}},
       {"ESC ESC before a key: Alt", "\x1b\x1b[A", ext(0x98)},
+      {"ESC ESC before keypad Enter or a mouse report: no Esc", "\x1b\x1bOM\x1b\x1b[M !!", {}},
       {"Esc then Enter", "\x1b\r", {27, 13}},
       {"two Escs", "\x1b\x1b", {27, 27}},
       {"Alt and a character beyond ASCII", "\x1b\xc3\xa9z", {'z'}},
