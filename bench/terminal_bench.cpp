@@ -1,7 +1,9 @@
 // Terminal figures of vellix against less, measured through a tmux pane: the bytes a
 // one-line scroll sends (against a full redraw, and against less scrolling the same text),
-// the CPU used while waiting for a key, and the time from Esc (q for less) to the end of
-// the process. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
+// the CPU used and the wake-ups while waiting for a key; and on a pseudo-terminal of our
+// own, the time from Esc (q for less) to the end of the process, with the terminal
+// answering as one that speaks the progressive keyboard protocol and as one that does not.
+// Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -158,7 +161,8 @@ class Bench {
             format("%.0f B", o), format("%.0f B", p), p > 0 ? format("%.2f", o / p) : "-"};
   }
 
-  // (3) CPU while waiting for a key, as % of one core over about 5 s.
+  // (3) CPU while waiting for a key, as % of one core over about 5 s; the wake-ups in the
+  // same time go into idle_wakeups().
   Row idle_cpu() {
     auto v = start_vellix();
     auto l = start_less();
@@ -168,8 +172,7 @@ class Bench {
     auto t0 = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
     auto v1 = cpu_seconds(vp), l1 = cpu_seconds(lp);
-    idle_note_ = "idle wake-ups in 5 s: vellix " + std::to_string(wakeups(vp) - vw0) + ", less " +
-                 std::to_string(wakeups(lp) - lw0);
+    idle_wakeups_ = {wakeups(vp) - vw0, wakeups(lp) - lw0};
     double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     auto percent = [&](std::optional<double> a, std::optional<double> b) -> std::optional<double> {
       if (!a || !b) return std::nullopt;
@@ -181,18 +184,35 @@ class Bench {
             o && p && *p > 0 ? format("%.2f", *o / *p) : "-"};
   }
 
-  // (4) Time from sending the quitting key to the process having ended.
-  Row quit_latency() {
-    std::vector<double> ours, peer;
+  // (4) How often each program woke up in the 5 s of (3).
+  Row idle_wakeups() const {
+    const auto [o, p] = idle_wakeups_;
+    return {"idle wake-ups waiting for a key (5 s), vs less", std::to_string(o), std::to_string(p),
+            p > 0 ? format("%.2f", static_cast<double>(o) / static_cast<double>(p))
+                  : (o == 0 ? "1 (both 0)" : "-")};
+  }
+
+  // (5) Time from the quitting key to the process having ended, on a pseudo-terminal of
+  // our own (no terminal emulator, no tmux client in between): vellix with the terminal
+  // answering as one that speaks the keyboard protocol (Esc is ESC [ 27 u) or as one that
+  // does not (Esc is a lone ESC, told from a sequence by its wait), less with q.
+  std::vector<Row> quit_latency() {
+    std::vector<double> with_protocol, without, peer;
+    const std::string less = less_path();
     for (int i = 0; i < runs; ++i) {
-      auto v = start_vellix();
-      if (auto ms = time_to_end(*v, "Escape")) ours.push_back(*ms);
-      auto l = start_less();
-      if (auto ms = time_to_end(*l, "q")) peer.push_back(*ms);
+      if (auto ms = vellix_quit(true)) with_protocol.push_back(*ms);
+      if (auto ms = vellix_quit(false)) without.push_back(*ms);
+      if (!less.empty())
+        if (auto ms = less_quit(less)) peer.push_back(*ms);
     }
-    double o = median(ours), p = median(peer);
-    return {"Esc to process end (ms, median), vs less with q", format("%.1f ms", o),
-            format("%.1f ms", p), p > 0 ? format("%.2f", o / p) : "-"};
+    const double p = median(peer);
+    auto row = [&](const char* figure, const std::vector<double>& ours) {
+      const double o = median(ours);
+      return Row{figure, format("%.2f ms", o), format("%.2f ms", p),
+                 p > 0 ? format("%.2f", o / p) : "-"};
+    };
+    return {row("Esc to process end, keyboard protocol (pty, median), vs less with q", with_protocol),
+            row("Esc to process end, no keyboard protocol (pty, median), vs less with q", without)};
   }
 
  private:
@@ -230,35 +250,44 @@ class Bench {
     return 0;
   }
 
-  // True once the process is gone or a zombie.
-  static bool ended(int pid) {
-    std::string stat = proc_stat(pid);
-    auto close_paren = stat.rfind(')');
-    return close_paren == std::string::npos || close_paren + 2 >= stat.size() ||
-           stat[close_paren + 2] == 'Z' || stat[close_paren + 2] == 'X';
+  // Sends the key once the program has drawn and gone to wait, and times its end.
+  static std::optional<double> time_to_end(pty_terminal::PtyTerminal& t, const std::string& key) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto t0 = Clock::now();
+    t.send(key);
+    if (t.wait_exit() != 0) return std::nullopt;
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   }
 
-  static std::optional<double> time_to_end(Session& s, const std::string& key) {
-    int pid = s.program_pid();
-    if (pid <= 0) return std::nullopt;
-    auto t0 = Clock::now();
-    s.send_keys({key});
-    auto deadline = t0 + std::chrono::seconds(10);
-    while (!ended(pid)) {
-      if (Clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  std::optional<double> vellix_quit(bool protocol) const {
+    pty_terminal::PtyTerminal t({.program = program_, .workdir = dir_.path(),
+                                 .env = {{"TERM", "xterm-256color"}}});
+    if (!t.read_until("\x1b[c")) return std::nullopt;
+    t.send(protocol ? "\x1b[?0u\x1b[?62;22c" : "\x1b[?62;22c");
+    if (protocol && !t.read_until("\x1b[>1u")) return std::nullopt;
+    if (!t.read_until("Esc:Exit")) return std::nullopt;
+    return time_to_end(t, protocol ? "\x1b[27u" : "\x1b");
+  }
+
+  std::optional<double> less_quit(const std::string& less) const {
+    pty_terminal::PtyTerminal t({.program = less, .args = {"notes.txt"}, .workdir = dir_.path(),
+                                 .env = {{"TERM", "xterm-256color"}, {"LESS", ""},
+                                         {"LESSHISTFILE", "-"}, {"LESSOPEN", ""},
+                                         {"LESSCLOSE", ""}}});
+    if (!t.read_until("notes.txt")) return std::nullopt;
+    return time_to_end(t, "q");
+  }
+
+  static std::string less_path() {
+    auto [status, out] = tmux_harness::run_capture({"sh", "-c", "command -v less"});
+    if (status != 0 || out.empty()) return {};
+    return out.substr(0, out.find('\n'));
   }
 
   TempDir dir_{"terminal-bench"};
   std::string program_;
   vellix_screens::Document doc_;
-  std::string idle_note_;
-
- public:
-  // How often each program woke up while idle, from the last idle_cpu().
-  const std::string& idle_note() const { return idle_note_; }
+  std::pair<long, long> idle_wakeups_{0, 0};
 };
 
 }  // namespace
@@ -273,7 +302,8 @@ int main() {
   rows.push_back(bench.down_against_redraw());
   rows.push_back(bench.scroll_overhead_against_less());
   rows.push_back(bench.idle_cpu());
-  rows.push_back(bench.quit_latency());
+  rows.push_back(bench.idle_wakeups());
+  for (Row& r : bench.quit_latency()) rows.push_back(std::move(r));
   std::size_t width = 6;
   for (const Row& r : rows) width = std::max(width, r.figure.size());
   std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), "figure", "ours", "peer",
@@ -281,11 +311,11 @@ int main() {
   for (const Row& r : rows)
     std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), r.figure.c_str(),
                 r.ours.c_str(), r.peer.c_str(), r.ratio.c_str());
-  std::printf("bytes through tmux pipe-pane, medians of %d runs at 80x25; the latency includes "
-              "starting one tmux client for the key\n",
+  std::printf("bytes through tmux pipe-pane, medians of %d runs at 80x25; wake-ups are voluntary "
+              "context switches; the Esc latency on a pty of our own, from the write of the key "
+              "to the process's end\n",
               runs);
-  std::printf("%s\n", bench.idle_note().c_str());
-  std::printf("vellix tells Esc from the start of a key sequence by waiting about 25 ms for more "
-              "bytes; less quits on q at once\n");
+  std::printf("without the keyboard protocol vellix tells Esc from the start of a key sequence by "
+              "waiting about 25 ms for more bytes; with it Esc is a sequence of its own\n");
   return 0;
 }

@@ -16,7 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr int KEYPRESSED_WAIT_MS = 50;
 constexpr std::size_t LINE_INPUT_MAX = 126;
 
 constexpr std::uint8_t KEY_BACKSPACE = 8;
@@ -160,12 +159,13 @@ std::string READLN() {
 
 std::uint8_t READKEY() { return platform::next_key_byte(); }
 
-// An empty queue waits briefly on the terminal, so a loop that asks and asks stays idle.
+// An empty queue sleeps on the terminal until it has something (a key, a resize, a break, a
+// signal), so a loop that asks and asks stays asleep; nothing here asks while it works.
 bool KEYPRESSED() {
   platform::console_check_break();
   if (platform::key_queue.empty()) {
     platform::console_flush();
-    platform::active_presenter().wait_input(platform::KEYPRESSED_WAIT_MS, platform::key_queue);
+    platform::active_presenter().wait_input(-1, platform::key_queue);
     platform::console_check_break();
   }
   return !platform::key_queue.empty();

@@ -34,8 +34,9 @@ std::string READLN();
 
 // Waits for a key and returns its character; for an extended key 0, then the scan code.
 std::uint8_t READKEY();
-// True when a key or a scan code waits. When none does it waits briefly on the terminal
-// before answering, so that asking again and again costs no CPU.
+// True when a key or a scan code waits. When none does it sleeps until the terminal has
+// something (a key, a resize, a break, a signal) before answering, so that asking again
+// and again costs no CPU and no wake-up.
 bool KEYPRESSED();
 
 void SOUND(int hz);

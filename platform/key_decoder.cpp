@@ -67,25 +67,42 @@ DecodedKey decode_typed_char(char32_t ch) {
   return DecodedKey{{*byte}, false};
 }
 
+// UTF-8 by its own rules: the shortest form only, no surrogates, nothing past U+10FFFF.
 std::optional<char32_t> TypedCharAssembler::feed(std::uint8_t byte) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const char c = static_cast<char>(byte);
-    wchar_t wc = 0;
-    const std::size_t used = std::mbrtowc(&wc, &c, 1, &state_);
-    if (used == static_cast<std::size_t>(-2)) {
-      incomplete_ = true;
+  if (incomplete_) {
+    if (byte >= lower_ && byte <= upper_) {
+      value_ = (value_ << 6) | (byte & 0x3Fu);
+      lower_ = 0x80;
+      upper_ = 0xBF;
+      if (--left_ == 0) {
+        incomplete_ = false;
+        return value_;
+      }
       return std::nullopt;
     }
-    if (used != static_cast<std::size_t>(-1)) {
-      incomplete_ = false;
-      return static_cast<char32_t>(wc);
-    }
-    // Not a character: the bytes before it are dropped; the byte itself may begin one.
-    state_ = std::mbstate_t{};
-    const bool was_incomplete = incomplete_;
+    // Not a continuation: the bytes before it are dropped; the byte itself may begin one.
     incomplete_ = false;
-    if (!was_incomplete) return std::nullopt;
   }
+  if (byte < 0x80) return static_cast<char32_t>(byte);
+  lower_ = 0x80;
+  upper_ = 0xBF;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    left_ = 1;
+    value_ = byte & 0x1Fu;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    left_ = 2;
+    value_ = byte & 0x0Fu;
+    if (byte == 0xE0) lower_ = 0xA0;  // shorter forms
+    if (byte == 0xED) upper_ = 0x9F;  // surrogates
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    left_ = 3;
+    value_ = byte & 0x07u;
+    if (byte == 0xF0) lower_ = 0x90;
+    if (byte == 0xF4) upper_ = 0x8F;  // past U+10FFFF
+  } else {
+    return std::nullopt;  // a continuation byte alone, or a byte UTF-8 never uses
+  }
+  incomplete_ = true;
   return std::nullopt;
 }
 

@@ -1,11 +1,10 @@
 // The key decoder: what a key from the terminal puts into the PC key queue.
-// Pure translation, no terminal: the terminal presenter names each key it gets from ncurses
-// as a HostKey (or hands over a typed character), and this file says which bytes the
-// programs then read: 0 and the scan code for an extended key, the character for others.
+// Pure translation, no terminal: the key parser names each key it recognises as a HostKey
+// (or hands over a typed character), and this file says which bytes the programs then
+// read: 0 and the scan code for an extended key, the character for others.
 #pragma once
 
 #include <cstdint>
-#include <cwchar>
 #include <optional>
 #include <vector>
 
@@ -31,8 +30,7 @@ DecodedKey decode_host_key(HostKey key);
 // page 437 byte, or nothing when code page 437 has no such character. Ctrl-\ is break.
 DecodedKey decode_typed_char(char32_t ch);
 
-// Puts the typed bytes together into characters of the locale's character set (UTF-8 as a
-// rule), one byte at a time. A byte that cannot go on with the character begun costs only
+// Puts typed UTF-8 bytes together into characters, one byte at a time. A byte that cannot go on with the character begun costs only
 // the bytes before it: it starts afresh itself, so a stray byte never swallows the keys
 // behind it (Enter, Ctrl-\).
 class TypedCharAssembler {
@@ -44,8 +42,11 @@ class TypedCharAssembler {
   bool incomplete() const { return incomplete_; }
 
  private:
-  std::mbstate_t state_{};
   bool incomplete_ = false;
+  int left_ = 0;               // continuation bytes still to come
+  char32_t value_ = 0;         // the character's bits so far
+  std::uint8_t lower_ = 0x80;  // the range the next continuation byte must lie in
+  std::uint8_t upper_ = 0xBF;
 };
 
 }  // namespace platform

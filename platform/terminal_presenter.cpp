@@ -1,10 +1,11 @@
 // The terminal presenter: the screen memory shown on a real terminal, the terminal's keys
 // brought back as PC key codes, and the terminal given back at the end, also from a crash
-// signal. The only file of the platform that includes curses.
+// signal. With the terminal input, the only file of the platform that includes curses.
 //
-// ncurses sets the terminal up, reads its keys (from a pad, which never refreshes) and
-// gives it back; everything shown during the run goes out through our own terminal
-// output, which moves rows as the screen memory moved them and sends only what changed.
+// ncurses sets the terminal up and gives it back; the keys come through our own terminal
+// input and key parser, and everything shown during the run goes out through our own
+// terminal output, which moves rows as the screen memory moved them and sends only what
+// changed.
 #include "platform/terminal_presenter.h"
 // Before curses, whose macros would rename some of its members.
 #include "platform/terminal_output.h"
@@ -32,14 +33,12 @@
 
 #include "platform/break_signal.h"
 #include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/terminal_input.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int ESC_DELAY_MS = 25;
-constexpr char32_t ESC = 27;
 constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
 
 // What a crash signal's handler writes and restores: prepared while it is safe to ask
@@ -103,34 +102,11 @@ void prepare_crash_reset(int term_rows) {
   if (csr != nullptr && csr != reinterpret_cast<char*>(-1) && term_rows > 0) {
     add_reset_bytes(tiparm(csr, 0, term_rows - 1));
   }
+  add_reset_bytes(keyboard_give_back_bytes());
   for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
     add_reset_bytes(tigetstr(const_cast<char*>(name)));
   }
   crash_reset.armed = 1;
-}
-
-// The PC key that an ncurses key code stands for.
-HostKey host_key_of(int code) {
-  if (code >= KEY_F(1) && code <= KEY_F(12))
-    return static_cast<HostKey>(static_cast<int>(HostKey::F1) + (code - KEY_F(1)));
-  switch (code) {
-    case KEY_HOME: case KEY_A1: case KEY_FIND: return HostKey::Home;
-    case KEY_UP: return HostKey::Up;
-    case KEY_PPAGE: case KEY_A3: return HostKey::PgUp;
-    case KEY_LEFT: return HostKey::Left;
-    case KEY_RIGHT: return HostKey::Right;
-    case KEY_END: case KEY_C1: case KEY_SELECT: return HostKey::End;
-    case KEY_DOWN: return HostKey::Down;
-    case KEY_NPAGE: case KEY_C3: return HostKey::PgDn;
-    case KEY_IC: return HostKey::Insert;
-    case KEY_DC: return HostKey::Delete;
-    case KEY_BACKSPACE: return HostKey::Backspace;
-    case KEY_ENTER: return HostKey::Enter;
-    case KEY_BTAB: return HostKey::BackTab;
-    case KEY_RESIZE: return HostKey::Resize;
-    case KEY_MOUSE: return HostKey::Mouse;
-    default: return HostKey::Unknown;
-  }
 }
 
 // A terminfo string capability of the terminal ncurses set up; empty when it lacks it.
@@ -220,12 +196,9 @@ class TerminalPresenter : public Presenter {
  private:
   void redraw();
   bool too_small() const { return LINES < SCREEN_ROWS || COLS < SCREEN_COLS; }
-  bool drain_keys(std::deque<std::uint8_t>& keys);
-  bool skip_unknown_sequence();
 
   SCREEN* term_ = nullptr;
-  WINDOW* keys_ = nullptr;  // the pad the keys are read from
-  TypedCharAssembler typed_;  // typed bytes put together into characters
+  std::unique_ptr<TerminalInput> input_;  // the keys, read and parsed by ourselves
   bool down_ = false;
   int mode_ = 3;
   std::unique_ptr<TerminalOutput> output_;
@@ -257,20 +230,17 @@ TerminalPresenter::TerminalPresenter() {
     std::exit(1);
   }
   set_term(term_);
-  set_escdelay(ESC_DELAY_MS);
   raw();
   noecho();
   nonl();
-  // ncurses never draws: stdscr stays untouched and the keys come from a pad, which a
-  // key read does not refresh.
+  // ncurses never draws and never reads: stdscr stays untouched.
   leaveok(stdscr, TRUE);
-  keys_ = newpad(1, 1);
-  keypad(keys_, TRUE);
-  meta(keys_, TRUE);
-  nodelay(keys_, TRUE);
-  intrflush(keys_, FALSE);
-  // The set-up's own bytes (alternate screen, keypad mode) go out before ours.
+  // Keypad transmit on, so that the keys send the strings terminfo names; switching it
+  // also sends out the set-up's own bytes (alternate screen), which go before ours.
+  keypad(stdscr, TRUE);
   std::fflush(stdout);
+  input_ = std::make_unique<TerminalInput>(STDIN_FILENO, STDOUT_FILENO, utf8);
+  input_->start();
 
   TerminalCaps caps = read_capabilities();
   const char* no_color = std::getenv("NO_COLOR");
@@ -322,83 +292,20 @@ void TerminalPresenter::redraw() {
   output_->present(cells_.data(), cursor_col_, cursor_row_, {}, true);
 }
 
-// An escape sequence that terminfo does not know reaches us byte by byte, right behind its
-// ESC: it is dropped whole instead of arriving as Esc and stray characters. True when the
-// ESC began such a sequence.
-bool TerminalPresenter::skip_unknown_sequence() {
-  int next = wgetch(keys_);
-  if (next == ERR) return false;
-  if (next >= KEY_MIN) {
-    ungetch(next);
-    return false;
-  }
-  if (next == 'O') {  // SS3: one final character
-    wgetch(keys_);
-    return true;
-  }
-  if (next != '[') {
-    ungetch(next);
-    return false;
-  }
-  // CSI: parameter and intermediate bytes up to a final byte 0x40-0x7E
-  while ((next = wgetch(keys_)) != ERR)
-    if (next >= 0x40 && next <= 0x7E) break;
-  return true;
-}
-
-// Reads every key that is there now; false when there was none.
-bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
-  bool any = false;
-  for (;;) {
-    // Bytes, not wide characters: ncurses drops every byte of a read after one that is not
-    // UTF-8, keys behind it included; our assembler drops only the stray byte.
-    const int got = wgetch(keys_);
-    if (got == ERR) break;
-    DecodedKey decoded;
-    if (got >= KEY_MIN) {
-      HostKey key = host_key_of(got);
-      if (key == HostKey::Resize) {
-        // ncurses knows the new size; everything is drawn again from the copy.
-        redraw();
-        continue;
-      }
-      decoded = decode_host_key(key);
-    } else {
-      const std::optional<char32_t> ch = typed_.feed(static_cast<std::uint8_t>(got));
-      if (!ch) continue;
-      if (*ch == ESC && skip_unknown_sequence()) continue;
-      decoded = decode_typed_char(*ch);
-    }
-    if (decoded.is_break) {
-      raise_break();
-      any = true;
-    }
-    for (std::uint8_t b : decoded.bytes) {
-      keys.push_back(b);
-      any = true;
-    }
-  }
-  return any;
-}
-
-// Waits on the terminal and on the break wake-up at once, so neither waits for the other.
+// Waits on the terminal, the break wake-up and a resize at once, so none waits for another.
 void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) {
   if (down_) return;
-  if (drain_keys(keys) || break_pending()) return;
-  struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {break_wake_fd(), POLLIN, 0}};
-  int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
-  if (ready < 0) return;  // a signal: the caller looks at the break flag
-  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+  const InputEvent event = input_->wait(timeout_ms, keys);
+  if (event == InputEvent::HungUp) {
     // The terminal is gone (as after a hang-up): waiting for a key would never end.
     raise_break();
-    return;
+  } else if (event == InputEvent::Resized) {
+    // Everything is drawn again from the copy, at the terminal's new size.
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
+      resize_term(size.ws_row, size.ws_col);
+    redraw();
   }
-  if (fds[1].revents & POLLIN) {
-    char drained[64];
-    while (read(fds[1].fd, drained, sizeof drained) > 0) {
-    }
-  }
-  drain_keys(keys);
 }
 
 // The terminal has no speaker: a tone rings its bell.
@@ -427,10 +334,9 @@ void TerminalPresenter::shutdown() {
   // given back must span the terminal as it is now, not as it was.
   struct winsize size {};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) output_->resized(size.ws_row);
+  input_->give_back();   // the keyboard's modes, while still on the alternate screen
   output_->give_back();  // the whole terminal as the scroll region again, the cursor shown
   endwin();
-  delwin(keys_);
-  keys_ = nullptr;
   delscreen(term_);
   term_ = nullptr;
   if (crash_reset.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &crash_reset.modes);

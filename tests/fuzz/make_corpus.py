@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets under corpus/<target>/.
 
-The import target takes its file's bytes as they are (first byte even) or as runs of
+The key parser's target takes its bytes as a terminal sends them. The import target takes
+its file's bytes as they are (first byte even) or as runs of
 three bytes: value, count - 1 low, count - 1 high (first byte odd). The other two targets
 read their input through libFuzzer's FuzzedDataProvider, which takes its numbers from the
 end of the input backwards; Provider below writes such inputs from the numbers that the
@@ -222,7 +223,20 @@ def screen_seeds():
     write("screen_memory", "log-overflow", many.step(7).data())
 
 
+def key_seeds():
+    # The key parser takes the bytes as a terminal sends them.
+    write("key_parser", "keys-of-each-kind",
+          b"a\x1b[A\x1bOM\x1bOq\x1b[1;5D\x1b[4~\x1bx\x1b[[A\r\x7f")
+    write("key_parser", "swallowed-and-modified",
+          b"\x1b[M !!\x1b[<0;1;2M\x1b]0;t\x07\x1bP1$r\x1b\\\x1b[99z\x1bO2P")
+    write("key_parser", "protocol-answers-and-keys",
+          b"\x1b[?1u\x1b[?62c\x1b[27u\x1b[120;3u\x1b[57414u\x1b[27;5;99~")
+    write("key_parser", "utf8-stray-alt",
+          b"\xc3\xa9\xe2\x86\x90\xc3\r\xff\x1b\xc3\xa9\x1b\x1b[B\x1c")
+
+
 if __name__ == "__main__":
     import_seeds()
     scan_seeds()
     screen_seeds()
+    key_seeds()

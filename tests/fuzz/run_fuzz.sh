@@ -16,7 +16,7 @@ build=$(cd "$1" && pwd) || exit 2
 seconds=$2
 workers=${3:-1}
 here=$(cd "$(dirname "$0")" && pwd)
-targets="import_lines block_scan screen_memory"
+targets="import_lines block_scan screen_memory key_parser"
 
 for t in $targets; do
   if [ ! -x "$build/tests/fuzz/fuzz_$t" ]; then

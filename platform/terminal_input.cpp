@@ -1,0 +1,212 @@
+// The terminal input: the read side of the terminal. Owns the key parser, the wait for
+// bytes (poll on the terminal, the break pipe and a resize pipe of its own), and the
+// keyboard protocol's query, enable and pop. Terminfo is asked only for key strings.
+#include "platform/terminal_input.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <vector>
+
+#include "platform/break_signal.h"
+
+// Last: term.h names every terminfo capability as a macro.
+#include <curses.h>
+#include <term.h>
+
+namespace platform {
+
+namespace {
+
+// The answer to our queries comes within a round trip; an end sooner than this after the
+// query waits for it, so that it is not left for the shell to read as typed text.
+constexpr int ANSWER_WAIT_MS = 200;
+constexpr const char* PROTOCOL_QUERY = "\x1b[?u\x1b[c";
+// Only "disambiguate escape codes": Esc comes as ESC [ 27 u, so it needs no wait.
+constexpr const char* PROTOCOL_ON = "\x1b[>1u";
+constexpr const char* PROTOCOL_POP = "\x1b[<u";
+
+int resize_read_fd = -1;
+int resize_write_fd = -1;
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Wakes the wait; a full pipe already holds a wake-up.
+void on_resize_signal(int) {
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(resize_write_fd, &byte, 1);
+  errno = saved_errno;
+}
+
+// The resize signal wakes our poll through a pipe, so no resize is lost between a look
+// and the sleep.
+void install_resize_wake() {
+  if (resize_read_fd >= 0) return;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  resize_read_fd = fds[0];
+  resize_write_fd = fds[1];
+  struct sigaction action {};
+  action.sa_handler = on_resize_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, nullptr);
+}
+
+void drain(int fd) {
+  char drained[64];
+  while (read(fd, drained, sizeof drained) > 0) {
+  }
+}
+
+std::string capability(const char* name) {
+  char* cap = tigetstr(const_cast<char*>(name));
+  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return {};
+  return cap;
+}
+
+// The key strings terminfo knows for the terminal. Its keypad corner keys (ka1 ...) are
+// left out: they are the keypad's digits in application mode.
+std::vector<TerminalKeyString> terminfo_key_strings() {
+  struct Name {
+    const char* cap;
+    HostKey key;
+  };
+  static constexpr Name NAMES[] = {
+      {"kcuu1", HostKey::Up},     {"kcud1", HostKey::Down},  {"kcub1", HostKey::Left},
+      {"kcuf1", HostKey::Right},  {"khome", HostKey::Home},  {"kend", HostKey::End},
+      {"kpp", HostKey::PgUp},     {"knp", HostKey::PgDn},    {"kich1", HostKey::Insert},
+      {"kdch1", HostKey::Delete}, {"kcbt", HostKey::BackTab}, {"kent", HostKey::Enter},
+      {"kfnd", HostKey::Home},    {"kslt", HostKey::End},    {"kf1", HostKey::F1},
+      {"kf2", HostKey::F2},       {"kf3", HostKey::F3},      {"kf4", HostKey::F4},
+      {"kf5", HostKey::F5},       {"kf6", HostKey::F6},      {"kf7", HostKey::F7},
+      {"kf8", HostKey::F8},       {"kf9", HostKey::F9},      {"kf10", HostKey::F10},
+      {"kf11", HostKey::F11},     {"kf12", HostKey::F12},
+  };
+  std::vector<TerminalKeyString> strings;
+  for (const Name& n : NAMES) {
+    std::string bytes = capability(n.cap);
+    if (!bytes.empty()) strings.push_back({std::move(bytes), n.key});
+  }
+  return strings;
+}
+
+}  // namespace
+
+TerminalInput::TerminalInput(int tty_fd, int out_fd, bool utf8)
+    : tty_fd_(tty_fd), out_fd_(out_fd), parser_(terminfo_key_strings(), utf8) {
+  install_resize_wake();
+}
+
+TerminalInput::~TerminalInput() = default;
+
+// All of the bytes, finished across interruptions; a terminal that is gone loses them.
+void TerminalInput::send(const std::string& bytes) const {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalInput::start() {
+  send(PROTOCOL_QUERY);
+  awaiting_answer_ = true;
+  asked_ms_ = now_ms();
+}
+
+// The answers to our queries are acted on here; keys go to the queue, break to its flag.
+void TerminalInput::handle(const ParsedInput& parsed, std::deque<std::uint8_t>& keys) {
+  if (parsed.protocol_reply && awaiting_answer_ && !protocol_on_) {
+    protocol_on_ = true;
+    send(PROTOCOL_ON);
+  }
+  if (parsed.attributes_reply) awaiting_answer_ = false;
+  if (parsed.is_break) raise_break();
+  keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
+}
+
+// Reads what the terminal holds now; false when the terminal is gone.
+bool TerminalInput::read_available(std::int64_t now, ParsedInput& parsed) {
+  char buffer[4096];
+  const ssize_t n = read(tty_fd_, buffer, sizeof buffer);
+  if (n > 0) {
+    parser_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now, parsed);
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
+  const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+  for (;;) {
+    const std::int64_t now = now_ms();
+    ParsedInput parsed;
+    parser_.tick(now, parsed);
+    handle(parsed, keys);
+    if (!parsed.keys.empty()) return InputEvent::Keys;
+    if (break_pending()) return InputEvent::Nothing;
+    // Without a sequence pending and without a time limit, the sleep has no end but input.
+    int sleep_ms = parser_.wait_ms(now);
+    if (deadline >= 0) {
+      const std::int64_t left = deadline - now;
+      if (left <= 0 && sleep_ms != 0) return InputEvent::Nothing;
+      if (sleep_ms < 0 || left < sleep_ms) sleep_ms = static_cast<int>(left < 0 ? 0 : left);
+    }
+    struct pollfd fds[3] = {{tty_fd_, POLLIN, 0},
+                            {break_wake_fd(), POLLIN, 0},
+                            {resize_read_fd, POLLIN, 0}};
+    const int ready = poll(fds, 3, sleep_ms);
+    if (ready < 0) return InputEvent::Nothing;  // a signal: the caller looks at the flags
+    if (fds[1].revents & POLLIN) {
+      drain(fds[1].fd);
+      return InputEvent::Nothing;
+    }
+    if (fds[2].revents & POLLIN) {
+      drain(fds[2].fd);
+      return InputEvent::Resized;
+    }
+    if (fds[0].revents & POLLIN) {
+      ParsedInput read_in;
+      if (!read_available(now_ms(), read_in)) return InputEvent::HungUp;
+      handle(read_in, keys);
+      if (!read_in.keys.empty()) return InputEvent::Keys;
+    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      return InputEvent::HungUp;
+    }
+  }
+}
+
+void TerminalInput::give_back() {
+  std::deque<std::uint8_t> dropped;
+  while (awaiting_answer_) {
+    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
+    if (left <= 0) break;
+    struct pollfd fd = {tty_fd_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN)) break;
+    ParsedInput parsed;
+    if (!read_available(now_ms(), parsed)) break;
+    if (parsed.attributes_reply) awaiting_answer_ = false;
+  }
+  awaiting_answer_ = false;
+  send(PROTOCOL_POP);
+}
+
+void TerminalInput::take_again() {
+  if (protocol_on_) send(PROTOCOL_ON);
+}
+
+const char* keyboard_give_back_bytes() { return PROTOCOL_POP; }
+
+}  // namespace platform

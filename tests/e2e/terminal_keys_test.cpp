@@ -1,0 +1,230 @@
+// Keys in a real terminal (tmux): what the sequences of several terminal types give as PC
+// key codes (through the console demo, which shows each code), what is swallowed, and how
+// vellix takes Alt, pasted symbols and sequences it does not know. Also that a program
+// waiting for a key does not wake up at all while nothing happens.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e/vellix_screens.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tmux_harness::Screen;
+using tmux_harness::Session;
+using tmux_harness::TempDir;
+
+const std::string DEMO = CONSOLE_DEMO_BINARY;
+
+// Raw bytes into the pane, as the terminal would send them.
+void send_bytes(Session& s, const std::string& bytes) {
+  std::vector<std::string> args = {"send-keys", "-t", "s", "-H"};
+  for (unsigned char b : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    args.push_back(hex);
+  }
+  s.tmux(args);
+}
+
+std::string trimmed(const Screen& scr, int row) {
+  std::string text = scr.row_text(row);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The bells among a program's output bytes (a BEL that ends an OSC string is none).
+int bells(const std::string& output) {
+  int count = 0;
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    if (output.compare(i, 2, "\x1b]") == 0) {
+      const std::size_t end = output.find_first_of("\x07\x1b", i + 2);
+      if (end == std::string::npos) break;
+      i = end;
+      continue;
+    }
+    if (output[i] == '\x07') ++count;
+  }
+  return count;
+}
+
+// The voluntary context switches of a process: how often it went to sleep and woke up.
+long wake_ups(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::atol(line.c_str() + 24);
+  return -1;
+}
+
+// Sequences of each terminal type give the keys a PC keyboard gives; under every type the
+// built-in sequences of the others work too.
+TEST(TerminalKeys, SequencesOfEachTerminalTypeArriveAsPcKeys) {
+  struct Group {
+    const char* what;
+    std::string bytes;
+    std::string codes;
+  };
+  const Group groups[] = {
+      {"keypad Enter, digits and operators in application mode",
+       "\x1bOM\x1bOq\x1bOp\x1bOy\x1bOj\x1bOm\x1bOn",
+       "0D 31 30 39 2A 2D 2E"},
+      {"End as VT220 and as CSI F, Down in normal mode, Home as CSI H",
+       "\x1b[4~\x1b[F\x1b[B\x1b[H", "00 4F 00 4F 00 50 00 47"},
+      {"Shift-F1 with the modifier in SS3, Ctrl-Left, Linux console F1",
+       "\x1bO2P\x1b[1;5D\x1b[[A", "00 54 00 73 00 3B"},
+      {"Alt-x", "\x1bx", "00 2D"},
+  };
+  for (const char* term : {"tmux-256color", "screen", "xterm-256color", "linux"}) {
+    TempDir dir;
+    Session s({.command = DEMO, .workdir = dir.path(), .env = {{"TERM", term}}});
+    ASSERT_TRUE(s.wait_for_text("keys:")) << term;
+    // The demo's echo holds 24 codes; these groups hold 23 together.
+    std::string expected = "keys:";
+    for (const Group& g : groups) {
+      send_bytes(s, g.bytes);
+      expected += " " + g.codes;
+      EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return trimmed(scr, 23) == expected; }, 3s))
+          << term << ": " << g.what << "\n" << trimmed(s.capture(), 23);
+    }
+    s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_exit(), 0) << term;
+  }
+}
+
+// Mouse reports, strings and sequences no key sends give nothing, nor do pasted symbols
+// whose code page 437 byte is a control code; the key behind them comes through.
+TEST(TerminalKeys, SwallowedSequencesAndPastedControlSymbolsGiveNothing) {
+  TempDir dir;
+  Session s({.command = DEMO, .workdir = dir.path(), .env = {}});
+  ASSERT_TRUE(s.wait_for_text("keys:"));
+  send_bytes(s, "\x1b[M #$");                     // an X10 mouse report
+  send_bytes(s, "\x1b[<0;12;7M\x1b[<0;12;7m");    // SGR mouse press and release
+  send_bytes(s, "\x1b]11;rgb:ffff/ffff/ffff\x07");  // an OSC answer
+  send_bytes(s, "\x1bP1$r0m\x1b\\");              // a DCS answer
+  send_bytes(s, "\x1b[99;9z\x1bO5z\x1b[25~");     // CSI, SS3 and a key of no PC
+  s.send_text("\u2190\u2665\u2302");               // ← ♥ ⌂: CP437 27, 3 and 127
+  s.send_text("b");
+  EXPECT_TRUE(s.wait_until([](const Screen& scr) { return trimmed(scr, 23) == "keys: 62"; }, 3s))
+      << trimmed(s.capture(), 23);
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+class VellixKeys : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = tmux_harness::copy_binary(VELLIX_BINARY, dir_.path());
+    doc_ = vellix_screens::read_document(program_);
+    ASSERT_GE(doc_.maxent, 46) << "no document of two pages in " << program_;
+    session_ = std::make_unique<Session>(
+        tmux_harness::SessionOptions{.command = "./vellix", .workdir = dir_.path()});
+    ASSERT_TRUE(at_line(1)) << session_->capture().text();
+  }
+
+  // True once row 2 shows document line index (the first line of the page).
+  bool at_line(int index, std::chrono::milliseconds deadline = 10s) const {
+    const std::string want = shown(doc_.lines.at(static_cast<std::size_t>(index)));
+    const std::string next = shown(doc_.lines.at(static_cast<std::size_t>(index) + 1));
+    return session_->wait_until([&](const Screen& scr) {
+      return trimmed(scr, 2) == want && trimmed(scr, 3) == next;
+    }, deadline);
+  }
+
+  static std::string shown(const std::string& line) {
+    std::string out;
+    for (char c : line) out += vellix_screens::glyph_of(static_cast<unsigned char>(c));
+    return out.substr(0, out.find_last_not_of(' ') + 1);
+  }
+
+  bool running() const { return session_->program_pid() > 0; }
+
+  TempDir dir_{"vellix-keys"};
+  std::string program_;
+  vellix_screens::Document doc_;
+  std::unique_ptr<Session> session_;
+};
+
+// Alt and a letter is a key the page does not know: a beep, and the viewer stays.
+TEST_F(VellixKeys, AltXBeepsAndTheViewerStays) {
+  session_->start_recording();
+  send_bytes(*session_, "\x1bx");
+  session_->send_keys({"Down"});
+  ASSERT_TRUE(at_line(2)) << session_->capture().text();
+  EXPECT_EQ(bells(session_->stop_recording()), 1);
+  EXPECT_TRUE(running());
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(), 0);
+}
+
+// The keypad in application mode under the pane's own type (tmux-256color, whose
+// description names none of its keys): its Enter closes the command bar, its 3 is a key the
+// page beeps at.
+TEST_F(VellixKeys, KeypadEnterClosesTheCommandBar) {
+  session_->send_keys({"F1"});
+  ASSERT_TRUE(session_->wait_for_text("F6:Dump Text")) << session_->capture().text();
+  send_bytes(*session_, "\x1bOM");
+  ASSERT_TRUE(session_->wait_until([](const Screen& scr) {
+    return scr.row_text(25).find("Top Of File") != std::string::npos;
+  })) << session_->capture().text();
+  session_->start_recording();
+  send_bytes(*session_, "\x1bOs");
+  session_->send_keys({"Down"});
+  ASSERT_TRUE(at_line(2)) << session_->capture().text();
+  EXPECT_EQ(bells(session_->stop_recording()), 1);
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(), 0);
+}
+
+// A pasted arrow is not Esc, a pasted heart not Ctrl-C: the viewer stays where it was.
+TEST_F(VellixKeys, PastedSymbolsDoNotEndTheViewer) {
+  session_->send_text("\u2190\u2665");
+  session_->send_keys({"Down"});
+  EXPECT_TRUE(at_line(2)) << session_->capture().text();
+  EXPECT_TRUE(running());
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(), 0);
+}
+
+// Mouse reports and sequences of no key move nothing and ring nothing; Shift-F1 sent with
+// its modifier in SS3 is one key (one beep), not a P that scrolls.
+TEST_F(VellixKeys, UnknownSequencesMoveNothing) {
+  session_->start_recording();
+  send_bytes(*session_, "\x1b[M #$\x1b[<0;3;4M\x1b[99;9z\x1b]0;x\x07\x1bO2P");
+  session_->send_keys({"NPage"});
+  ASSERT_TRUE(at_line(24)) << session_->capture().text();
+  EXPECT_EQ(bells(session_->stop_recording()), 1);
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(), 0);
+}
+
+// Waiting for a key costs no wake-up at all while nothing happens.
+TEST_F(VellixKeys, NoWakeUpWhileWaitingForAKey) {
+  const int pid = session_->program_pid();
+  ASSERT_GT(pid, 0);
+  // The start-up's last bytes and the terminal's answers are in once the count stands
+  // still for a while.
+  long before = wake_ups(pid);
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(300ms);
+    const long now = wake_ups(pid);
+    if (now == before) break;
+    before = now;
+  }
+  std::this_thread::sleep_for(1s);
+  const long after = wake_ups(pid);
+  ASSERT_GE(before, 0);
+  EXPECT_EQ(after - before, 0);
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(), 0);
+}
+
+}  // namespace

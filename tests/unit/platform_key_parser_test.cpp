@@ -1,0 +1,204 @@
+// The key parser: what each terminal byte string puts into the PC key queue, what it
+// swallows, and how the Esc wait tells Esc from the start of a sequence and from Alt.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/key_parser.h"
+
+namespace platform {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Everything the bytes give once the Esc wait is long over.
+ParsedInput parse(const std::string& bytes, std::vector<TerminalKeyString> strings = {}) {
+  KeyParser parser(std::move(strings));
+  ParsedInput out;
+  parser.feed(bytes, 1000, out);
+  parser.tick(2000, out);
+  EXPECT_FALSE(parser.pending()) << bytes;
+  return out;
+}
+
+Bytes ext(std::uint8_t scan) { return {0, scan}; }
+
+TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Bytes keys;
+  };
+  const Case cases[] = {
+      {"typed text", "aZ~ ", {'a', 'Z', '~', ' '}},
+      {"Enter, Tab, Ctrl-C", "\r\t\x03", {13, 9, 3}},
+      {"DEL is Backspace", "\x7f", {8}},
+      {"Ctrl-@ is Ctrl-2", std::string("\0", 1), ext(0x03)},
+      {"normal cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0, 0x48, 0, 0x50, 0, 0x4D, 0, 0x4B}},
+      {"application cursor keys", "\x1bOA\x1bOB\x1bOC\x1bOD", {0, 0x48, 0, 0x50, 0, 0x4D, 0, 0x4B}},
+      {"Home and End as CSI H F", "\x1b[H\x1b[F", {0, 0x47, 0, 0x4F}},
+      {"Home and End as SS3 H F", "\x1bOH\x1bOF", {0, 0x47, 0, 0x4F}},
+      {"VT220 Home and End", "\x1b[1~\x1b[4~", {0, 0x47, 0, 0x4F}},
+      {"rxvt Home and End", "\x1b[7~\x1b[8~", {0, 0x47, 0, 0x4F}},
+      {"Insert Delete PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0, 0x52, 0, 0x53, 0, 0x49, 0, 0x51}},
+      {"F1-F4 as SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 0x3B, 0, 0x3C, 0, 0x3D, 0, 0x3E}},
+      {"F1-F5 as VT220", "\x1b[11~\x1b[15~", {0, 0x3B, 0, 0x3F}},
+      {"F6 F9 F10 F11 F12", "\x1b[17~\x1b[20~\x1b[21~\x1b[23~\x1b[24~",
+       {0, 0x40, 0, 0x43, 0, 0x44, 0, 0x85, 0, 0x86}},
+      {"Linux console F1 and F5", "\x1b[[A\x1b[[E", {0, 0x3B, 0, 0x3F}},
+      {"BackTab", "\x1b[Z", ext(0x0F)},
+      {"keypad Enter", "\x1bOM", {13}},
+      {"keypad digits", "\x1bOp\x1bOq\x1bOy", {'0', '1', '9'}},
+      {"keypad operators", "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo", {'*', '+', '+', '-', '.', '/'}},
+      {"Ctrl-Left Ctrl-Right Ctrl-Home", "\x1b[1;5D\x1b[1;5C\x1b[1;5H", {0, 0x73, 0, 0x74, 0, 0x77}},
+      {"Ctrl-PgUp Ctrl-PgDn", "\x1b[5;5~\x1b[6;5~", {0, 0x84, 0, 0x76}},
+      {"Shift-Up is Up", "\x1b[1;2A", ext(0x48)},
+      {"Alt-Down", "\x1b[1;3B", ext(0xA0)},
+      {"Ctrl-Alt: Alt wins", "\x1b[1;7D", ext(0x9B)},
+      {"Shift-F1 as SS3 with a modifier", "\x1bO2P", ext(0x54)},
+      {"Shift-F1, Ctrl-F1, Alt-F1 as CSI", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {0, 0x54, 0, 0x5E, 0, 0x68}},
+      {"Ctrl-F5, Shift-F12", "\x1b[15;5~\x1b[24;2~", {0, 0x62, 0, 0x88}},
+      {"lock keys in the modifiers do not count", "\x1b[1;65A", ext(0x48)},
+      {"rxvt Shift-Up and Ctrl-Up", "\x1b[a\x1bOa", {0, 0x48, 0, 0x8D}},
+      {"rxvt Shift-Insert and Ctrl-Home", "\x1b[2$\x1b[7^", {0, 0x52, 0, 0x77}},
+      {"Alt-x", "\x1bx", ext(0x2D)},
+      {"Alt-X is Alt-x", "\x1bX", ext(0x2D)},
+      {"Alt-P and Alt-O alone", "\x1bP", ext(0x19)},
+      {"Alt-1, Alt-0, Alt-=", "\x1b" "1\x1b" "0\x1b=", {0, 0x78, 0, 0x81, 0, 0x83}},
+      {"Alt-] is no key, never Esc", "\x1b]", {}},
+      {"Alt-Backspace", "\x1b\x7f", ext(0x0E)},
+      {"Alt-Space is a space", "\x1b ", {' '}},
+      {"ESC ESC before a key: Alt", "\x1b\x1b[A", ext(0x98)},
+      {"ESC ESC before keypad Enter or a mouse report: no Esc", "\x1b\x1bOM\x1b\x1b[M !!", {}},
+      {"Esc then Enter", "\x1b\r", {27, 13}},
+      {"two Escs", "\x1b\x1b", {27, 27}},
+      {"Alt and a character beyond ASCII", "\x1b\xc3\xa9z", {'z'}},
+      {"typed UTF-8", "\xc3\xa9\xe2\x95\x90", {0x82, 0xCD}},
+      {"a pasted arrow is not Esc", "\xe2\x86\x90", {}},
+      {"a pasted heart is not Ctrl-C", "\xe2\x99\xa5", {}},
+      {"a pasted house is not Backspace", "\xe2\x8c\x82", {}},
+      {"a stray byte costs only itself", "a\xc3\r\xff\x1b[B", {'a', 13, 0, 0x50}},
+      // A byte that cannot go on with a sequence drops it and starts afresh.
+      {"ESC inside a CSI", "\x1b[1;\x1b[B", ext(0x50)},
+      {"Enter inside a CSI", "\x1b[12\r", {13}},
+      {"Ctrl-C inside an OSC", "\x1b]0;tit\x03", {3}},
+      {"a new sequence after an OSC's ESC", "\x1b]0;t\x1b[A", ext(0x48)},
+      // The progressive keyboard protocol.
+      {"protocol Esc", "\x1b[27u", {27}},
+      {"protocol Alt-x", "\x1b[120;3u", ext(0x2D)},
+      {"protocol Ctrl-c", "\x1b[99;5u", {3}},
+      {"protocol Ctrl-2", "\x1b[50;5u", ext(0x03)},
+      {"protocol Shift-Tab, Ctrl-Enter, Alt-Enter", "\x1b[9;2u\x1b[13;5u\x1b[13;3u", {0, 0x0F, 10, 0, 0x1C}},
+      {"protocol key release gives nothing", "\x1b[120;3:3u", {}},
+      {"protocol keypad 7 and keypad Enter", "\x1b[57406u\x1b[57414u", {'7', 13}},
+      {"protocol keypad Up", "\x1b[57419u", ext(0x48)},
+      {"protocol typed character with its text", "\x1b[233;1;233u", {0x82}},
+      {"xterm's modified other keys", "\x1b[27;5;99~", {3}},
+  };
+  for (const Case& c : cases) {
+    ParsedInput got = parse(c.bytes);
+    EXPECT_EQ(got.keys, c.keys) << c.what;
+    EXPECT_FALSE(got.is_break) << c.what;
+  }
+}
+
+// None of these is a key: each is dropped whole, and the key behind it comes through.
+TEST(KeyParser, UnknownSequencesAndMouseReportsAreSwallowedWhole) {
+  const std::string swallowed[] = {
+      "\x1b[999;9z",              // unknown CSI
+      "\x1b[?1;2c",                // device attributes answer
+      "\x1b[>0;276;0c",            // secondary attributes
+      "\x1b[2A",                   // a cursor movement, not a key
+      "\x1b[25~",                  // F13 and up
+      "\x1b[E",                    // keypad 5
+      "\x1bO5z",                   // unknown SS3
+      "\x1b]0;title\x07",          // OSC ended by BEL
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // OSC ended by ST
+      "\x1bP1$r0m\x1b\\",          // DCS
+      "\x1b[M !!",                 // X10 mouse press
+      "\x1b[M\xff\xc3\xa9",        // X10 mouse far out, bytes above 127
+      "\x1b[<0;10;5M",             // SGR mouse press
+      "\x1b[<0;10;5m",             // SGR mouse release
+      "\x1b[200~",                 // bracketed paste start
+      "\x1b[I",                    // focus in
+      "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27A",
+  };
+  for (const std::string& s : swallowed) {
+    ParsedInput got = parse("a" + s + "\x1b[B");
+    EXPECT_EQ(got.keys, (Bytes{'a', 0, 0x50})) << s.substr(1);
+  }
+}
+
+TEST(KeyParser, CtrlBackslashAndTheQueryAnswers) {
+  EXPECT_TRUE(parse("\x1c").is_break);
+  EXPECT_TRUE(parse("\x1b[92;5u").is_break);  // Ctrl-\ under the keyboard protocol
+  ParsedInput answers = parse("\x1b[?1u\x1b[?62;22c");
+  EXPECT_TRUE(answers.protocol_reply);
+  EXPECT_TRUE(answers.attributes_reply);
+  EXPECT_TRUE(answers.keys.empty());
+  ParsedInput only_attributes = parse("\x1b[?1;2c");
+  EXPECT_FALSE(only_attributes.protocol_reply);
+  EXPECT_TRUE(only_attributes.attributes_reply);
+}
+
+// The terminal's own strings come first, but for the keypad's; others stay as built in.
+TEST(KeyParser, TerminalKeyStringsComeFirst) {
+  const std::vector<TerminalKeyString> strings = {
+      {"\x1b[1~", HostKey::Delete},  // a terminal whose ESC [ 1 ~ is not Home
+      {"\x1bOw", HostKey::Home},     // keypad 7 as a corner key: the keypad's 7 stays
+      {"\x1b" "A", HostKey::Up},     // a VT52's arrow: not Alt-A here
+      {"\x7f", HostKey::F1},         // single bytes are typed keys and stay so
+  };
+  EXPECT_EQ(parse("\x1b[1~\x1bOw\x1b" "A\x7f\x1b[4~", strings).keys,
+            (Bytes{0, 0x53, '7', 0, 0x48, 8, 0, 0x4F}));
+}
+
+// A lone ESC waits; within the wait its next byte decides, after it Esc stands.
+TEST(KeyParser, TheEscWait) {
+  struct Case {
+    const char* what;
+    std::string first;
+    int gap_ms;
+    std::string second;
+    Bytes keys;
+  };
+  const Case cases[] = {
+      {"Esc alone", "\x1b", 0, "", {27}},
+      {"ESC and x within the wait: Alt-x", "\x1b", 10, "x", ext(0x2D)},
+      {"ESC, then x after the wait: Esc and x", "\x1b", 30, "x", {27, 'x'}},
+      {"a sequence cut across reads", "\x1b[", 5, "B", ext(0x50)},
+      {"a sequence cut short is dropped", "\x1b[1;", 30, "B", {'B'}},
+      {"ESC [ alone: nothing", "\x1b[", 30, "", {}},
+      {"ESC O alone: Alt-O", "\x1bO", 30, "", ext(0x18)},
+      {"a mouse report cut short", "\x1b[M !", 30, "x", {'x'}},
+      {"a character cut across reads", "\xc3", 500, "\xa9", {0x82}},
+  };
+  for (const Case& c : cases) {
+    KeyParser parser;
+    ParsedInput out;
+    parser.feed(c.first, 100, out);
+    if (!c.first.empty() && c.first[0] == '\x1b') {
+      EXPECT_EQ(parser.wait_ms(100), KeyParser::ESC_WAIT_MS) << c.what;
+    }
+    parser.tick(100 + c.gap_ms, out);
+    parser.feed(c.second, 100 + c.gap_ms, out);
+    parser.tick(10000, out);
+    EXPECT_EQ(out.keys, c.keys) << c.what;
+    EXPECT_EQ(parser.wait_ms(10000), -1) << c.what;
+  }
+  KeyParser idle;
+  EXPECT_EQ(idle.wait_ms(0), -1);
+}
+
+// Without UTF-8 a byte above 127 is no key, and costs nothing else.
+TEST(KeyParser, BytesAbove127WithoutUtf8) {
+  KeyParser parser({}, false);
+  ParsedInput out;
+  parser.feed("\xc3\xa9z\x1b\xe9" "a", 0, out);
+  EXPECT_EQ(out.keys, (Bytes{'z', 'a'}));
+}
+
+}  // namespace
+}  // namespace platform
