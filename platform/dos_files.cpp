@@ -371,6 +371,7 @@ void rename(UntypedFile& f, std::string_view new_name) {
 }
 
 int IORESULT() {
+  platform::work_progress();
   const int code = io_result;
   io_result = 0;
   return code;
@@ -379,6 +380,7 @@ int IORESULT() {
 int peek_io_result() { return io_result; }
 
 void io_check(std::uint32_t site) {
+  platform::work_progress();
   if (io_result == 0) return;
   const int code = io_result;
   io_result = 0;

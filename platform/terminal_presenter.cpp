@@ -1,10 +1,11 @@
 // The terminal presenter: the screen memory shown on a real terminal, the terminal's keys
-// brought back as PC key codes, and the terminal given back at the end, also from a crash
-// signal. The only file of the platform that includes curses.
+// brought back as PC key codes. The only file of the platform that includes curses.
 //
-// ncurses sets the terminal up, reads its keys (from a pad, which never refreshes) and
-// gives it back; everything shown during the run goes out through our own terminal
-// output, which moves rows as the screen memory moved them and sends only what changed.
+// terminfo says what the terminal is; the terminal session takes it and gives it back
+// (modes, alternate screen, signals); ncurses only reads the keys (from a pad, its own
+// output going to /dev/null, so that it can never draw or change the line's modes);
+// everything shown goes out through our own terminal output, which moves rows as the
+// screen memory moved them and sends only what changed.
 #include "platform/terminal_presenter.h"
 // Before curses, whose macros would rename some of its members.
 #include "platform/terminal_output.h"
@@ -20,6 +21,7 @@
 // term.h names every terminfo capability as a macro; this one is a method name here.
 #undef bell
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +35,7 @@
 #include "platform/break_signal.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal_session.h"
 
 namespace platform {
 
@@ -40,74 +43,8 @@ namespace {
 
 constexpr int ESC_DELAY_MS = 25;
 constexpr char32_t ESC = 27;
-constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
-
-// What a crash signal's handler writes and restores: prepared while it is safe to ask
-// terminfo, read from the handler without a lock or an allocation.
-struct CrashReset {
-  char bytes[256];
-  std::size_t length = 0;
-  struct termios modes;
-  volatile sig_atomic_t have_modes = 0;
-  volatile sig_atomic_t armed = 0;  // the terminal is in the program's hands
-};
-CrashReset crash_reset;
-
-// Gives the terminal back as well as a signal handler can, then lets the signal end the
-// program as it would have.
-void on_crash_signal(int sig) {
-  if (crash_reset.armed) {
-    std::size_t done = 0;
-    while (done < crash_reset.length) {
-      ssize_t n = write(STDOUT_FILENO, crash_reset.bytes + done, crash_reset.length - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (crash_reset.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &crash_reset.modes);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// The terminal modes from before the program changed them, kept once.
-void save_terminal_modes() {
-  if (crash_reset.have_modes) return;
-  if (tcgetattr(STDIN_FILENO, &crash_reset.modes) == 0) crash_reset.have_modes = 1;
-}
-
-// Appends bytes to the crash reset, leaving out terminfo padding ("$<5>"), which only
-// tputs understands.
-void add_reset_bytes(const char* cap) {
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
-  for (const char* p = cap; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    if (crash_reset.length >= sizeof crash_reset.bytes) return;
-    crash_reset.bytes[crash_reset.length++] = *p;
-  }
-}
-
-// Prepares what a crash signal's handler writes for a terminal of this many rows: the
-// scroll region back to the whole terminal (while still on the alternate screen, where
-// the cursor it homes does not matter), then the user's screen, the cursor and plain
-// attributes. Made anew at every resize, since the region's size depends on it.
-void prepare_crash_reset(int term_rows) {
-  crash_reset.armed = 0;
-  crash_reset.length = 0;
-  char* csr = tigetstr(const_cast<char*>("csr"));
-  if (csr != nullptr && csr != reinterpret_cast<char*>(-1) && term_rows > 0) {
-    add_reset_bytes(tiparm(csr, 0, term_rows - 1));
-  }
-  for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
-    add_reset_bytes(tigetstr(const_cast<char*>(name)));
-  }
-  crash_reset.armed = 1;
-}
+constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x24";
+constexpr char CTRL_L = 12;
 
 // The PC key that an ncurses key code stands for.
 HostKey host_key_of(int code) {
@@ -143,23 +80,64 @@ std::string string_capability(const char* name) {
 bool flag_capability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 // What terminfo says of the terminal type, looked up before anything is sent to it.
-enum class TerminalType { Usable, Unknown, NoCursorAddressing };
+enum class TerminalType { Usable, Unset, Unknown, NoCursorAddressing };
 
 // A type that cannot put the cursor at a row and column (dumb, a printing terminal) would
 // show the screen as a stream of wrapped text, so it is refused like a type terminfo does
 // not know. Asking here, not in newterm, also spares ncurses' allocation that a failed
-// newterm leaves behind.
-TerminalType look_up_terminal_type() {
+// newterm leaves behind. A usable type stays loaded for the capabilities.
+TerminalType look_up_terminal_type(const char* name) {
+  if (name == nullptr || *name == '\0') return TerminalType::Unset;
   int setup_error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) return TerminalType::Unknown;
-  const bool can_place = !string_capability("cup").empty();
-  del_curterm(cur_term);
-  return can_place ? TerminalType::Usable : TerminalType::NoCursorAddressing;
+  if (string_capability("cup").empty()) {
+    del_curterm(cur_term);
+    return TerminalType::NoCursorAddressing;
+  }
+  return TerminalType::Usable;
+}
+
+// Refuses the terminal with one line on standard error, before anything is sent to it.
+[[noreturn]] void refuse_terminal(const std::string& program, TerminalType type,
+                                  const char* name) {
+  std::string line = program + ": ";
+  if (type == TerminalType::Unset)
+    line += "TERM is not set: the terminal type is not known";
+  else if (type == TerminalType::NoCursorAddressing)
+    line += "the terminal type \"" + std::string(name) + "\" cannot move the cursor";
+  else
+    line += "cannot use the terminal type \"" + std::string(name ? name : "") + "\"";
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::exit(1);
+}
+
+// The terminal types that would take an OSC string for something else (the Linux
+// console reads ESC ] as its palette commands).
+bool takes_title_strings(const char* name) {
+  return std::strncmp(name, "linux", 5) != 0 && std::strncmp(name, "con", 3) != 0;
+}
+
+// What the session sends to take the terminal and give it back.
+SessionCaps read_session_capabilities(const char* name) {
+  SessionCaps caps;
+  caps.smcup = string_capability("smcup");
+  caps.rmcup = string_capability("rmcup");
+  caps.smkx = string_capability("smkx");
+  caps.rmkx = string_capability("rmkx");
+  caps.csr = string_capability("csr");
+  caps.clear = string_capability("clear");
+  caps.sgr0 = string_capability("sgr0");
+  caps.cnorm = string_capability("cnorm");
+  caps.title_stack = takes_title_strings(name);
+  // The wheel as arrows goes with the private modes of an xterm-like alternate screen.
+  caps.alternate_scroll = caps.smcup.rfind("\x1b[?", 0) == 0;
+  return caps;
 }
 
 // What our terminal output needs to know of the terminal, from terminfo and the line's
 // output modes.
-TerminalCaps read_capabilities() {
+TerminalCaps read_capabilities(const char* name) {
   TerminalCaps caps;
   caps.cup = string_capability("cup");
   caps.csr = string_capability("csr");
@@ -187,6 +165,7 @@ TerminalCaps read_capabilities() {
   caps.am = flag_capability("am");
   caps.xenl = flag_capability("xenl");
   caps.bce = flag_capability("bce");
+  caps.title = takes_title_strings(name);
   int colours = tigetnum(const_cast<char*>("colors"));
   caps.colours = colours > 0 ? colours : 0;
   struct termios modes;
@@ -207,7 +186,7 @@ void write_all(std::string_view bytes) {
 
 class TerminalPresenter : public Presenter {
  public:
-  TerminalPresenter();
+  explicit TerminalPresenter(const std::string& program);
   ~TerminalPresenter() override { shutdown(); }
 
   void present(const ScreenMemory& screen) override;
@@ -219,12 +198,24 @@ class TerminalPresenter : public Presenter {
 
  private:
   void redraw();
-  bool too_small() const { return LINES < SCREEN_ROWS || COLS < SCREEN_COLS; }
+  void take_session_events();
+  void read_size();
+  // 24 rows show screen rows 2-25, the title row in the terminal's title.
+  int hidden_rows() const { return term_rows_ == SCREEN_ROWS - 1 ? 1 : 0; }
+  bool too_small() const { return term_rows_ < SCREEN_ROWS - 1 || term_cols_ < SCREEN_COLS; }
+  bool queue_key(const DecodedKey& decoded, std::deque<std::uint8_t>& keys);
+  bool release_held_keys(std::deque<std::uint8_t>& keys);
   bool drain_keys(std::deque<std::uint8_t>& keys);
   bool skip_unknown_sequence();
 
   SCREEN* term_ = nullptr;
+  FILE* curses_out_ = nullptr;  // /dev/null: ncurses draws nothing
   WINDOW* keys_ = nullptr;  // the pad the keys are read from
+  int term_rows_ = SCREEN_ROWS;
+  int term_cols_ = SCREEN_COLS;
+  int fallback_rows_ = SCREEN_ROWS;  // terminfo's size, where the terminal tells none
+  int fallback_cols_ = SCREEN_COLS;
+  std::deque<std::uint8_t> held_;  // keys typed while the notice hides the screen
   TypedCharAssembler typed_;  // typed bytes put together into characters
   bool down_ = false;
   int mode_ = 3;
@@ -239,46 +230,46 @@ class TerminalPresenter : public Presenter {
 };
 
 // Takes the terminal: raw keys without echo, the alternate screen, the colours it has.
-TerminalPresenter::TerminalPresenter() {
+TerminalPresenter::TerminalPresenter(const std::string& program) {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  save_terminal_modes();
 
   const char* name = std::getenv("TERM");
-  const TerminalType type = look_up_terminal_type();
-  if (type == TerminalType::NoCursorAddressing) {
-    std::fprintf(stderr, "the terminal type \"%s\" cannot move the cursor\n", name ? name : "");
-    std::exit(1);
-  }
-  if (type == TerminalType::Usable) term_ = newterm(nullptr, stdout, stdin);
-  if (term_ == nullptr) {
-    std::fprintf(stderr, "cannot use the terminal type \"%s\"\n", name ? name : "");
-    std::exit(1);
-  }
+  const TerminalType type = look_up_terminal_type(name);
+  if (type != TerminalType::Usable) refuse_terminal(program, type, name);
+  TerminalCaps caps = read_capabilities(name);
+  const SessionCaps session_caps = read_session_capabilities(name);
+  fallback_rows_ = std::max(tigetnum(const_cast<char*>("lines")), 1);
+  fallback_cols_ = std::max(tigetnum(const_cast<char*>("cols")), 1);
+  del_curterm(cur_term);
+
+  // ncurses reads the keys; what it would send goes nowhere.
+  curses_out_ = std::fopen("/dev/null", "we");
+  if (curses_out_ != nullptr) term_ = newterm(nullptr, curses_out_, stdin);
+  if (term_ == nullptr) refuse_terminal(program, TerminalType::Unknown, name);
   set_term(term_);
   set_escdelay(ESC_DELAY_MS);
   raw();
   noecho();
   nonl();
-  // ncurses never draws: stdscr stays untouched and the keys come from a pad, which a
-  // key read does not refresh.
   leaveok(stdscr, TRUE);
+  // The keys come from a pad, which a key read does not refresh.
   keys_ = newpad(1, 1);
   keypad(keys_, TRUE);
   meta(keys_, TRUE);
   nodelay(keys_, TRUE);
   intrflush(keys_, FALSE);
-  // The set-up's own bytes (alternate screen, keypad mode) go out before ours.
-  std::fflush(stdout);
 
-  TerminalCaps caps = read_capabilities();
+  read_size();
+  terminal_session::start(session_caps, term_rows_);
+  struct termios modes;
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0)
+    caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   const char* no_color = std::getenv("NO_COLOR");
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
   output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_all,
-                                             LINES);
-
-  prepare_crash_reset(LINES);
+                                             term_rows_);
 
   // The screen memory starts blank in attribute 7.
   for (int i = 0; i < VIDEOLEN; i += 2) {
@@ -288,9 +279,25 @@ TerminalPresenter::TerminalPresenter() {
   redraw();
 }
 
+// The terminal's own size; terminfo's only where the terminal tells none.
+void TerminalPresenter::read_size() {
+  const TerminalSize size = terminal_session::terminal_size();
+  term_rows_ = size.rows > 0 ? size.rows : fallback_rows_;
+  term_cols_ = size.cols > 0 ? size.cols : fallback_cols_;
+}
+
+// A resize or a continue after a stop: everything drawn again from the kept copy.
+void TerminalPresenter::take_session_events() {
+  const bool resized = terminal_session::take_resize_request();
+  const bool repaint = terminal_session::take_repaint_request();
+  if (resized) read_size();
+  if (resized || repaint) redraw();
+}
+
 // Brings the terminal up to date, doing nothing when the screen memory did not change.
 void TerminalPresenter::present(const ScreenMemory& screen) {
   if (down_) return;
+  take_session_events();
   if (shown_ == &screen && shown_generation_ == screen.generation()) return;
   bool same_screen = shown_ == &screen;
   bool overflowed = screen.line_ops_overflowed();
@@ -309,17 +316,38 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 }
 
 // Everything drawn again from the kept copy, or the notice when the terminal is too small.
+// The terminal's look, region and cursor are taken as unknown, so that this also mends
+// what another program's output did to it.
 void TerminalPresenter::redraw() {
-  output_->resized(LINES);
-  if (!down_) prepare_crash_reset(LINES);
+  output_->resized(term_rows_, hidden_rows());
+  if (!down_) terminal_session::resized(term_rows_);
   if (too_small()) {
-    // A screen too small for 80x25 would show a garbled page: a notice stands there instead.
-    output_->show_notice(COLS, LINES, SMALL_NOTICE);
+    // A screen too small for 80x24 would show a garbled page: a notice stands there instead.
+    output_->show_notice(term_cols_, term_rows_, SMALL_NOTICE);
     notice_shown_ = true;
     return;
   }
   notice_shown_ = false;
   output_->present(cells_.data(), cursor_col_, cursor_row_, {}, true);
+}
+
+// Where every decoded key goes: a break breaks at once; Ctrl-L first draws the terminal
+// anew from the screen memory and then is the key it is; while the notice hides the
+// screen the keys wait, so that none acts unseen. True when keys were queued.
+bool TerminalPresenter::queue_key(const DecodedKey& decoded, std::deque<std::uint8_t>& keys) {
+  if (decoded.is_break) raise_break();
+  if (decoded.bytes.size() == 1 && decoded.bytes[0] == CTRL_L) redraw();
+  std::deque<std::uint8_t>& into = notice_shown_ ? held_ : keys;
+  for (std::uint8_t b : decoded.bytes) into.push_back(b);
+  return decoded.is_break || (!notice_shown_ && !decoded.bytes.empty());
+}
+
+// The keys that waited under the notice, once the screen shows again. True when any did.
+bool TerminalPresenter::release_held_keys(std::deque<std::uint8_t>& keys) {
+  if (notice_shown_ || held_.empty()) return false;
+  keys.insert(keys.end(), held_.begin(), held_.end());
+  held_.clear();
+  return true;
 }
 
 // An escape sequence that terminfo does not know reaches us byte by byte, right behind its
@@ -357,11 +385,7 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
     DecodedKey decoded;
     if (got >= KEY_MIN) {
       HostKey key = host_key_of(got);
-      if (key == HostKey::Resize) {
-        // ncurses knows the new size; everything is drawn again from the copy.
-        redraw();
-        continue;
-      }
+      if (key == HostKey::Resize) continue;  // the session's SIGWINCH handler has it
       decoded = decode_host_key(key);
     } else {
       const std::optional<char32_t> ch = typed_.feed(static_cast<std::uint8_t>(got));
@@ -369,14 +393,7 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
       if (*ch == ESC && skip_unknown_sequence()) continue;
       decoded = decode_typed_char(*ch);
     }
-    if (decoded.is_break) {
-      raise_break();
-      any = true;
-    }
-    for (std::uint8_t b : decoded.bytes) {
-      keys.push_back(b);
-      any = true;
-    }
+    if (queue_key(decoded, keys)) any = true;
   }
   return any;
 }
@@ -384,6 +401,7 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
 // Waits on the terminal and on the break wake-up at once, so neither waits for the other.
 void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) {
   if (down_) return;
+  if (release_held_keys(keys)) return;
   if (drain_keys(keys) || break_pending()) return;
   struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {break_wake_fd(), POLLIN, 0}};
   int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout_ms);
@@ -415,7 +433,13 @@ void TerminalPresenter::delay(int delay_ms) {
                     .count();
     if (left <= 0) return;
     struct pollfd fd = {break_wake_fd(), POLLIN, 0};
-    poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(left));
+    if (poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(left)) > 0 && !break_pending()) {
+      // A wake-up that is no break (a resize, a continue): drawn now, the wait goes on.
+      char drained[64];
+      while (read(fd.fd, drained, sizeof drained) > 0) {
+      }
+      take_session_events();
+    }
   }
 }
 
@@ -423,35 +447,25 @@ void TerminalPresenter::delay(int delay_ms) {
 void TerminalPresenter::shutdown() {
   if (down_) return;
   down_ = true;
-  // A resize that came after the last key read is not known to ncurses yet; the region
-  // given back must span the terminal as it is now, not as it was.
-  struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) output_->resized(size.ws_row);
-  output_->give_back();  // the whole terminal as the scroll region again, the cursor shown
+  // A resize that no present has seen yet: the region given back must span the terminal
+  // as it is now, not as it was.
+  const TerminalSize size = terminal_session::terminal_size();
+  if (size.rows > 0 && size.rows != term_rows_) terminal_session::resized(size.rows);
+  terminal_session::give_back();
   endwin();
   delwin(keys_);
   keys_ = nullptr;
   delscreen(term_);
   term_ = nullptr;
-  if (crash_reset.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &crash_reset.modes);
-  crash_reset.armed = 0;
+  if (curses_out_ != nullptr) std::fclose(curses_out_);
+  curses_out_ = nullptr;
 }
 
 }  // namespace
 
 // The presenter that the real programs run on.
-std::unique_ptr<Presenter> make_terminal_presenter() {
-  return std::make_unique<TerminalPresenter>();
-}
-
-// Keeps the terminal modes from before the program and arms the crash signals with them.
-void install_crash_handlers() {
-  save_terminal_modes();
-  struct sigaction action {};
-  action.sa_handler = on_crash_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &action, nullptr);
+std::unique_ptr<Presenter> make_terminal_presenter(const std::string& program) {
+  return std::make_unique<TerminalPresenter>(program);
 }
 
 }  // namespace platform
