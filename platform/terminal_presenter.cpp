@@ -271,12 +271,14 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_all,
                                              term_rows_);
 
-  // The screen memory starts blank in attribute 7.
+  // The screen memory starts blank in attribute 7; the alternate screen shows it blank
+  // already, and the first present draws everything.
   for (int i = 0; i < VIDEOLEN; i += 2) {
     cells_[static_cast<std::size_t>(i)] = ' ';
     cells_[static_cast<std::size_t>(i) + 1] = 7;
   }
-  redraw();
+  output_->resized(term_rows_, hidden_rows());
+  if (too_small()) redraw();
 }
 
 // The terminal's own size; terminfo's only where the terminal tells none.

@@ -417,4 +417,67 @@ TEST(TerminalSession, StatusOfLongWorkIsSentWhileItRuns) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// A terminal type that cannot be used is refused with one line that starts with the
+// program's name and says what is wrong; an unset TERM says so.
+TEST(TerminalSession, TerminalTypeErrorsNameTheProgram) {
+  struct Case {
+    std::string program;
+    std::string env;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"vellix", "env -u TERM", "vellix: TERM is not set: the terminal type is not known"},
+      {"vellix", "TERM=", "vellix: TERM is not set: the terminal type is not known"},
+      {"vellix", "TERM=no-such-terminal", "vellix: cannot use the terminal type \"no-such-terminal\""},
+      {"vellix", "TERM=dumb", "vellix: the terminal type \"dumb\" cannot move the cursor"},
+      {"zxxfer", "env -u TERM", "zxxfer: TERM is not set: the terminal type is not known"},
+      {"zxxfer", "TERM=dumb", "zxxfer: the terminal type \"dumb\" cannot move the cursor"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    tmux_harness::copy_binary(c.program == "vellix" ? VELLIX_BINARY : ZXXFER_BINARY, dir.path(),
+                              c.program);
+    Session s({.command = c.env + " ./" + c.program + " 2>err; echo AFTER $?; read x",
+               .workdir = dir.path()});
+    ASSERT_TRUE(s.wait_for_text("AFTER 1")) << c.env << "\n" << s.capture().text();
+    EXPECT_EQ(read_all(dir.path() + "/err"), c.line + "\n") << c.env;
+    s.send_keys({"Enter"});
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
+// The wheel comes as Up and Down on an xterm-like alternate screen (alternate scroll), which
+// the end turns off again; the mouse is never reported.
+TEST(TerminalSession, WheelAsArrowsAndNoMouseReporting) {
+  struct Case {
+    const char* term;
+    bool alternate_scroll;
+  };
+  for (const Case& c : {Case{"tmux-256color", true}, Case{"linux", false}}) {
+    Viewer v;
+    Session s({.command = "read x; ./vellix; echo AFTER $?; read x", .workdir = v.dir.path(),
+               .env = {{"TERM", c.term}}});
+    s.start_recording();
+    s.send_keys({"Enter"});
+    ASSERT_TRUE(s.wait_for_text("Top Of File")) << c.term;
+    s.send_keys({"Escape"});
+    ASSERT_TRUE(s.wait_for_text("AFTER 0")) << c.term;
+    const std::string sent = s.stop_recording();
+    const std::size_t on = sent.find("\x1b[?1007h");
+    const std::size_t off = sent.find("\x1b[?1007l");
+    if (c.alternate_scroll) {
+      EXPECT_NE(on, std::string::npos) << c.term;
+      EXPECT_NE(off, std::string::npos) << c.term;
+      EXPECT_LT(on, off) << c.term;
+      EXPECT_EQ(sent.find("\x1b[?1007h", off), std::string::npos) << c.term;
+    } else {
+      EXPECT_EQ(on, std::string::npos) << c.term;
+    }
+    for (const char* mode : {"1000", "1002", "1003", "1005", "1006", "1015"})
+      EXPECT_EQ(sent.find(std::string("\x1b[?") + mode + "h"), std::string::npos) << c.term << " " << mode;
+    s.send_keys({"Enter"});
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+}
+
 }  // namespace
