@@ -13,8 +13,6 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <term.h>
 #include <unistd.h>
@@ -200,6 +198,7 @@ class TerminalPresenter : public Presenter {
   void redraw();
   void take_session_events();
   void read_size();
+  void start_key_reader();
   // 24 rows show screen rows 2-25, the title row in the terminal's title.
   int hidden_rows() const { return term_rows_ == SCREEN_ROWS - 1 ? 1 : 0; }
   bool too_small() const { return term_rows_ < SCREEN_ROWS - 1 || term_cols_ < SCREEN_COLS; }
@@ -208,6 +207,7 @@ class TerminalPresenter : public Presenter {
   bool drain_keys(std::deque<std::uint8_t>& keys);
   bool skip_unknown_sequence();
 
+  std::string program_;  // the program's name, for the error line
   SCREEN* term_ = nullptr;
   FILE* curses_out_ = nullptr;  // /dev/null: ncurses draws nothing
   WINDOW* keys_ = nullptr;  // the pad the keys are read from
@@ -243,23 +243,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   fallback_rows_ = std::max(tigetnum(const_cast<char*>("lines")), 1);
   fallback_cols_ = std::max(tigetnum(const_cast<char*>("cols")), 1);
   del_curterm(cur_term);
-
-  // ncurses reads the keys; what it would send goes nowhere.
-  curses_out_ = std::fopen("/dev/null", "we");
-  if (curses_out_ != nullptr) term_ = newterm(nullptr, curses_out_, stdin);
-  if (term_ == nullptr) refuse_terminal(program, TerminalType::Unknown, name);
-  set_term(term_);
-  set_escdelay(ESC_DELAY_MS);
-  raw();
-  noecho();
-  nonl();
-  leaveok(stdscr, TRUE);
-  // The keys come from a pad, which a key read does not refresh.
-  keys_ = newpad(1, 1);
-  keypad(keys_, TRUE);
-  meta(keys_, TRUE);
-  nodelay(keys_, TRUE);
-  intrflush(keys_, FALSE);
+  program_ = program;
 
   read_size();
   terminal_session::start(session_caps, term_rows_);
@@ -279,6 +263,30 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   }
   output_->resized(term_rows_, hidden_rows());
   if (too_small()) redraw();
+}
+
+// ncurses reads the keys; what it would send goes nowhere. Started at the first wait for
+// a key, so that its set-up does not delay the first screen.
+void TerminalPresenter::start_key_reader() {
+  if (keys_ != nullptr) return;
+  curses_out_ = std::fopen("/dev/null", "we");
+  if (curses_out_ != nullptr) term_ = newterm(nullptr, curses_out_, stdin);
+  if (term_ == nullptr) {
+    terminal_session::give_back();
+    refuse_terminal(program_, TerminalType::Unknown, std::getenv("TERM"));
+  }
+  set_term(term_);
+  set_escdelay(ESC_DELAY_MS);
+  raw();
+  noecho();
+  nonl();
+  leaveok(stdscr, TRUE);
+  // The keys come from a pad, which a key read does not refresh.
+  keys_ = newpad(1, 1);
+  keypad(keys_, TRUE);
+  meta(keys_, TRUE);
+  nodelay(keys_, TRUE);
+  intrflush(keys_, FALSE);
 }
 
 // The terminal's own size; terminfo's only where the terminal tells none.
@@ -403,6 +411,7 @@ bool TerminalPresenter::drain_keys(std::deque<std::uint8_t>& keys) {
 // Waits on the terminal and on the break wake-up at once, so neither waits for the other.
 void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) {
   if (down_) return;
+  start_key_reader();
   if (release_held_keys(keys)) return;
   if (drain_keys(keys) || break_pending()) return;
   struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {break_wake_fd(), POLLIN, 0}};
@@ -454,11 +463,13 @@ void TerminalPresenter::shutdown() {
   const TerminalSize size = terminal_session::terminal_size();
   if (size.rows > 0 && size.rows != term_rows_) terminal_session::resized(size.rows);
   terminal_session::give_back();
-  endwin();
-  delwin(keys_);
-  keys_ = nullptr;
-  delscreen(term_);
-  term_ = nullptr;
+  if (term_ != nullptr) {
+    endwin();
+    delwin(keys_);
+    keys_ = nullptr;
+    delscreen(term_);
+    term_ = nullptr;
+  }
   if (curses_out_ != nullptr) std::fclose(curses_out_);
   curses_out_ = nullptr;
 }
