@@ -390,9 +390,12 @@ int main(int argc, char** argv) {
   for (const Row& r : rows)
     std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), r.figure.c_str(),
                 r.ours.c_str(), r.peer.c_str(), r.ratio.c_str());
-  std::printf("bytes through tmux pipe-pane, medians of %d runs at 80x25; the latency includes "
-              "starting one tmux client for the key\n",
+  std::printf("bytes through tmux pipe-pane, medians of %d runs at 80x25 (80x24 where named); "
+              "the latency includes starting one tmux client for the key\n",
               runs);
+  std::printf("start to first screen: fork to the last body row's text on a pty of 80x25, "
+              "median of %d runs each, TERM=xterm-256color\n",
+              3 * runs);
   std::printf("%s\n", bench.idle_note().c_str());
   std::printf("vellix tells Esc from the start of a key sequence by waiting about 25 ms for more "
               "bytes; less quits on q at once\n");
