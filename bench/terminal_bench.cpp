@@ -1,10 +1,15 @@
 // Terminal figures of vellix against less, measured through a tmux pane: the bytes a
 // one-line scroll sends (against a full redraw, and against less scrolling the same text),
-// the CPU used and the wake-ups while waiting for a key; and on a pseudo-terminal of our
-// own, the time from Esc (q for less) to the end of the process, with the terminal
-// answering as one that speaks the progressive keyboard protocol and as one that does not.
-// Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
+// the CPU used and the wake-ups while waiting for a key, the bytes of Down and PgDn at
+// 80x24 against 80x25; and on a pseudo-terminal of our own, the time from the start to the
+// first full screen, and the time from Esc (q for less) to the end of the process, with
+// the terminal answering as one that speaks the progressive keyboard protocol and as one
+// that does not. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,11 +93,12 @@ class Bench {
 
   bool usable() const { return doc_.maxent >= 46; }
 
-  // vellix on its first page: the title on row 1, line 1 on row 2.
-  std::unique_ptr<Session> start_vellix() {
+  // vellix on its first page: the title on row 1, line 1 on row 2 (row 1 at 24 rows).
+  std::unique_ptr<Session> start_vellix(int rows = 25) {
     auto s = std::make_unique<Session>(SessionOptions{.command = "./vellix",
-                                                      .workdir = dir_.path()});
-    wait_top(*s, 2, 1);
+                                                      .workdir = dir_.path(),
+                                                      .rows = rows});
+    wait_top(*s, rows == 24 ? 1 : 2, 1);
     return s;
   }
 
@@ -159,6 +165,53 @@ class Bench {
     double o = median(ours), p = median(peer);
     return {"one-line scroll bytes minus the new line's text, vs less",
             format("%.0f B", o), format("%.0f B", p), p > 0 ? format("%.2f", o / p) : "-"};
+  }
+
+  // (2b) Down and PgDn at 80x24 (the title row in the terminal's title) against 80x25.
+  std::vector<Row> keys_at_24_rows() {
+    std::vector<double> down24, down25, page24, page25;
+    for (int i = 0; i < runs; ++i) {
+      for (int rows : {24, 25}) {
+        auto s = start_vellix(rows);
+        const int top_row = rows == 24 ? 1 : 2;
+        const double d = static_cast<double>(bytes_for(*s, {"Down"}, top_row, 2));
+        const double p = static_cast<double>(bytes_for(*s, {"NPage"}, top_row, 25));
+        (rows == 24 ? down24 : down25).push_back(d);
+        (rows == 24 ? page24 : page25).push_back(p);
+      }
+    }
+    auto row = [](const char* figure, double ours, double peer) {
+      return Row{figure, format("%.0f B", ours), format("%.0f B", peer),
+                 peer > 0 ? format("%.2f", ours / peer) : "-"};
+    };
+    return {row("vellix Down bytes at 80x24 vs at 80x25", median(down24), median(down25)),
+            row("vellix PgDn bytes at 80x24 vs at 80x25", median(page24), median(page25))};
+  }
+
+  // (2c) From the start of the process to its first full screen, on a pty of 80x25 read
+  // directly: until the text of the last body row has come. less shows the same text.
+  Row start_to_first_screen() {
+    // A word of document line 23 (row 24 of both) that no line before it holds.
+    std::string marker;
+    for (std::size_t from = 0; from < line(23).size();) {
+      std::size_t end = line(23).find(' ', from);
+      if (end == std::string::npos) end = line(23).size();
+      const std::string word = line(23).substr(from, end - from);
+      bool earlier = false;
+      for (int i = 0; i < 23 && !earlier; ++i) earlier = line(i).find(word) != std::string::npos;
+      if (!earlier && word.size() > marker.size()) marker = word;
+      from = end + 1;
+    }
+    if (marker.size() < 3) return {"start to first full screen (ms, median), vs less", "-", "-", "-"};
+    marker = shown(marker);
+    std::vector<double> ours, peer;
+    for (int i = 0; i < 3 * runs; ++i) {
+      if (auto ms = time_to_screen({program_}, marker)) ours.push_back(*ms);
+      if (auto ms = time_to_screen({"less", dir_.path() + "/notes.txt"}, marker)) peer.push_back(*ms);
+    }
+    double o = median(ours), p = median(peer);
+    return {"start to first full screen (ms, median), vs less", format("%.2f ms", o),
+            format("%.2f ms", p), p > 0 ? format("%.2f", o / p) : "-"};
   }
 
   // (3) CPU while waiting for a key, as % of one core over about 5 s; the wake-ups in the
@@ -284,6 +337,52 @@ class Bench {
     return out.substr(0, out.find('\n'));
   }
 
+  // Starts argv on a new pty of 80x25 and reads its output until marker arrives; the time
+  // from the fork to then. The program is killed afterwards.
+  std::optional<double> time_to_screen(const std::vector<std::string>& argv,
+                                       const std::string& marker) const {
+    int master = -1;
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const auto t0 = Clock::now();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+      if (chdir(dir_.path().c_str()) != 0) _exit(127);
+      setenv("TERM", "xterm-256color", 1);
+      setenv("LC_ALL", "C.UTF-8", 1);
+      setenv("LESS", "", 1);
+      setenv("LESSHISTFILE", "-", 1);
+      unsetenv("LESSOPEN");
+      unsetenv("LESSCLOSE");
+      std::vector<char*> args;
+      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    std::string got;
+    std::optional<double> ms;
+    const auto deadline = t0 + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+      struct pollfd fd = {master, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+      if (got.find(marker) != std::string::npos) {
+        ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        break;
+      }
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(master);
+    return ms;
+  }
+
   TempDir dir_{"terminal-bench"};
   std::string program_;
   vellix_screens::Document doc_;
@@ -292,8 +391,15 @@ class Bench {
 
 }  // namespace
 
-int main() {
+// With the argument "start", only the time to the first screen is measured.
+int main(int argc, char** argv) {
   Bench bench;
+  if (argc > 1 && std::string(argv[1]) == "start") {
+    const Row r = bench.start_to_first_screen();
+    std::printf("figure | ours | peer | ratio\n%s | %s | %s | %s\n", r.figure.c_str(),
+                r.ours.c_str(), r.peer.c_str(), r.ratio.c_str());
+    return 0;
+  }
   if (!bench.usable()) {
     std::printf("no document of two pages or more in %s\n", VELLIX_BINARY);
     return 1;
@@ -301,6 +407,8 @@ int main() {
   std::vector<Row> rows;
   rows.push_back(bench.down_against_redraw());
   rows.push_back(bench.scroll_overhead_against_less());
+  for (const Row& r : bench.keys_at_24_rows()) rows.push_back(r);
+  rows.push_back(bench.start_to_first_screen());
   rows.push_back(bench.idle_cpu());
   rows.push_back(bench.idle_wakeups());
   for (Row& r : bench.quit_latency()) rows.push_back(std::move(r));
@@ -317,5 +425,8 @@ int main() {
               runs);
   std::printf("without the keyboard protocol vellix tells Esc from the start of a key sequence by "
               "waiting about 25 ms for more bytes; with it Esc is a sequence of its own\n");
+  std::printf("start to first screen: fork to the last body row's text on a pty of 80x25, "
+              "median of %d runs each, TERM=xterm-256color\n",
+              3 * runs);
   return 0;
 }

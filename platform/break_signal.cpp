@@ -64,6 +64,8 @@ void raise_break() {
   wake();
 }
 
+void wake_key_wait() { wake(); }
+
 bool terminal_hung_up() { return hung_up_flag != 0; }
 
 int break_wake_fd() { return wake_read_fd; }

@@ -14,6 +14,9 @@ bool break_pending();
 // Sets the flag as a break key does (Ctrl-\, Ctrl-C in the line input) and wakes the wait.
 void raise_break();
 
+// Wakes the key wait without a break (a resize, a continue); safe in a signal handler.
+void wake_key_wait();
+
 // True when the break came from SIGHUP: the terminal is gone and must not be drawn on.
 bool terminal_hung_up();
 

@@ -1,8 +1,10 @@
 // The console: the screen memory, the current attribute, the key queue and the presenter
 // behind them, and the procedures the programs call on them. Output only changes the
-// screen memory; the presenter is brought up to date whenever the program waits.
+// screen memory; the presenter is brought up to date whenever the program waits, and
+// during long work at most every PRESENT_DURING_WORK_MS.
 #include "platform/console.h"
 
+#include <chrono>
 #include <deque>
 #include <utility>
 
@@ -16,6 +18,7 @@ namespace platform {
 
 namespace {
 
+constexpr auto PRESENT_DURING_WORK_MS = std::chrono::milliseconds(50);
 constexpr std::size_t LINE_INPUT_MAX = 126;
 
 constexpr std::uint8_t KEY_BACKSPACE = 8;
@@ -26,12 +29,31 @@ constexpr std::uint8_t KEY_CTRL_C = 3;
 ScreenMemory screen;
 std::unique_ptr<Presenter> presenter;
 std::deque<std::uint8_t> key_queue;
+bool present_during_work = false;
+std::chrono::steady_clock::time_point last_present;
+std::uint64_t presented_generation = 0;
 
 // A console that nobody started still has somewhere to go: a headless presenter without
 // keys, so that a wait for a key ends with ScriptExhausted instead of hanging.
 Presenter& active_presenter() {
   if (!presenter) presenter = std::make_unique<HeadlessPresenter>();
   return *presenter;
+}
+
+// During long work the screen reaches the terminal too: once the screen memory changed
+// and the last present, or the end of the last wait, is PRESENT_DURING_WORK_MS old, so
+// that the quick work after a key goes out whole at the next wait. A clock read only when
+// the screen memory changed.
+void present_if_due() {
+  if (!present_during_work || screen.generation() == presented_generation) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_present < PRESENT_DURING_WORK_MS) return;
+  console_flush();
+}
+
+// The work after a wait starts now.
+void note_wait_ended() {
+  if (present_during_work) last_present = std::chrono::steady_clock::now();
 }
 
 // One byte through the console's character handling; BEL rings instead of writing.
@@ -49,6 +71,7 @@ std::uint8_t next_key_byte() {
   while (key_queue.empty()) {
     console_flush();
     active_presenter().wait_input(-1, key_queue);
+    note_wait_ended();
     console_check_break();
   }
   const std::uint8_t byte = key_queue.front();
@@ -91,7 +114,16 @@ void console_start(std::unique_ptr<Presenter> new_presenter) {
 Presenter* console_presenter() { return presenter.get(); }
 
 void console_flush() {
-  if (presenter) presenter->present(screen);
+  if (!presenter) return;
+  presenter->present(screen);
+  presented_generation = screen.generation();
+  if (present_during_work) last_present = std::chrono::steady_clock::now();
+}
+
+void console_present_during_work(bool on) {
+  present_during_work = on;
+  last_present = std::chrono::steady_clock::now();
+  set_work_progress_hook(on ? present_if_due : nullptr);
 }
 
 // A break ends the program with 255; the "^C" is shown only while there is a terminal.
@@ -119,12 +151,14 @@ void DELLINE() { screen.delete_line(TEXTATTR); }
 void WRITE(std::string_view text) {
   platform::console_check_break();
   platform::put_bytes(text);
+  platform::present_if_due();
 }
 
 void WRITELN(std::string_view text) {
   platform::console_check_break();
   platform::put_bytes(text);
   platform::put_bytes("\r\n");
+  platform::present_if_due();
 }
 
 // DOS's line input: the echo follows the cursor and wraps like any other output.
@@ -166,6 +200,7 @@ bool KEYPRESSED() {
   if (platform::key_queue.empty()) {
     platform::console_flush();
     platform::active_presenter().wait_input(-1, platform::key_queue);
+    platform::note_wait_ended();
     platform::console_check_break();
   }
   return !platform::key_queue.empty();
@@ -179,6 +214,7 @@ void SOUND(int hz) {
 void DELAY(int delay_ms) {
   platform::console_flush();
   platform::active_presenter().delay(delay_ms);
+  platform::note_wait_ended();
 }
 
 void NOSOUND() {}
@@ -196,4 +232,7 @@ std::uint8_t* screen_segment(std::uint16_t segment) {
   return nullptr;
 }
 
-void screen_touched() { screen.touch(); }
+void screen_touched() {
+  screen.touch();
+  platform::present_if_due();
+}

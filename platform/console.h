@@ -74,6 +74,10 @@ Presenter* console_presenter();
 // Brings the presenter up to date now.
 void console_flush();
 
+// On the real terminal the screen also reaches it while long work runs (console writes,
+// file operations), at most every 50 ms; off for tests, whose frames are their waits.
+void console_present_during_work(bool on);
+
 // Breaks when the break flag is set: shows "^C" and a line end and ends with exit code 255
 // (without drawing when the terminal is gone). Called by the console's reads and writes.
 void console_check_break();

@@ -274,6 +274,7 @@ void refuse_own_program_file(std::string_view dos_name) {
 }
 
 int IORESULT() {
+  platform::work_progress();
   const int code = io_result;
   io_result = 0;
   return code;
@@ -282,6 +283,7 @@ int IORESULT() {
 int peek_io_result() { return io_result; }
 
 void io_check(std::uint32_t site) {
+  platform::work_progress();
   if (io_result == 0) return;
   const int code = io_result;
   io_result = 0;

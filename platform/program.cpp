@@ -25,6 +25,7 @@ std::optional<std::string> own_path_value;
 std::vector<std::function<void()>> end_hooks;
 std::vector<std::string> end_texts;
 bool halt_throws = false;
+void (*work_progress_hook)() = nullptr;
 
 constexpr std::string_view DELETED_SUFFIX = " (deleted)";
 
@@ -86,6 +87,12 @@ void stop_with_line(std::string_view line, int exit_code) {
 void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
 
 void set_halt_throws(bool on) { halt_throws = on; }
+
+void set_work_progress_hook(void (*hook)()) { work_progress_hook = hook; }
+
+void work_progress() {
+  if (work_progress_hook != nullptr) work_progress_hook();
+}
 
 // The hooks are taken off the list before they run, so each runs once even when one of
 // them ends the program again.

@@ -43,6 +43,11 @@ struct ProgramExit {
 };
 void set_halt_throws(bool on);
 
+// Long work (file operations) reports here now and then, so that the screen can reach the
+// terminal while it runs; the console sets the hook. Costs a call when nothing is set.
+void set_work_progress_hook(void (*hook)());
+void work_progress();
+
 }  // namespace platform
 
 // Splits a DOS path: dir up to and including its last "\", "/" or ":" (at most 67

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/program.h"
 #include "platform/terminal_presenter.h"
+#include "platform/terminal_session.h"
 
 namespace platform {
 
@@ -24,8 +25,9 @@ void program_start(std::string_view name) {
   }
   own_path();
   install_break_handlers();
-  install_crash_handlers();
-  console_start(make_terminal_presenter());
+  terminal_session::install_signal_handlers();
+  console_start(make_terminal_presenter(std::string(name)));
+  console_present_during_work(true);
 }
 
 }  // namespace platform

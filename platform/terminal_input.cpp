@@ -1,11 +1,9 @@
 // The terminal input: the read side of the terminal. Owns the key parser, the wait for
-// bytes (poll on the terminal, the break pipe and a resize pipe of its own), and the
-// keyboard protocol's query, enable and pop. Terminfo is asked only for key strings.
+// bytes (poll on the terminal and the break pipe, which resizes and continues wake too),
+// and the keyboard protocol's query and enable. Terminfo is asked only for key strings.
 #include "platform/terminal_input.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,36 +28,10 @@ constexpr const char* PROTOCOL_QUERY = "\x1b[?u\x1b[c";
 constexpr const char* PROTOCOL_ON = "\x1b[>1u";
 constexpr const char* PROTOCOL_POP = "\x1b[<u";
 
-int resize_read_fd = -1;
-int resize_write_fd = -1;
-
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-// Wakes the wait; a full pipe already holds a wake-up.
-void on_resize_signal(int) {
-  const int saved_errno = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = write(resize_write_fd, &byte, 1);
-  errno = saved_errno;
-}
-
-// The resize signal wakes our poll through a pipe, so no resize is lost between a look
-// and the sleep.
-void install_resize_wake() {
-  if (resize_read_fd >= 0) return;
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  resize_read_fd = fds[0];
-  resize_write_fd = fds[1];
-  struct sigaction action {};
-  action.sa_handler = on_resize_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &action, nullptr);
 }
 
 void drain(int fd) {
@@ -102,10 +74,11 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
 
 }  // namespace
 
-TerminalInput::TerminalInput(int tty_fd, int out_fd, bool utf8)
-    : tty_fd_(tty_fd), out_fd_(out_fd), parser_(terminfo_key_strings(), utf8) {
-  install_resize_wake();
-}
+TerminalInput::TerminalInput(int tty_fd, int out_fd, bool utf8, void (*protocol_on)())
+    : tty_fd_(tty_fd),
+      out_fd_(out_fd),
+      protocol_on_hook_(protocol_on),
+      parser_(terminfo_key_strings(), utf8) {}
 
 TerminalInput::~TerminalInput() = default;
 
@@ -130,6 +103,7 @@ void TerminalInput::start() {
 void TerminalInput::handle(const ParsedInput& parsed, std::deque<std::uint8_t>& keys) {
   if (parsed.protocol_reply && awaiting_answer_ && !protocol_on_) {
     protocol_on_ = true;
+    if (protocol_on_hook_ != nullptr) protocol_on_hook_();
     send(PROTOCOL_ON);
   }
   if (parsed.attributes_reply) awaiting_answer_ = false;
@@ -164,18 +138,12 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
       if (left <= 0 && sleep_ms != 0) return InputEvent::Nothing;
       if (sleep_ms < 0 || left < sleep_ms) sleep_ms = static_cast<int>(left < 0 ? 0 : left);
     }
-    struct pollfd fds[3] = {{tty_fd_, POLLIN, 0},
-                            {break_wake_fd(), POLLIN, 0},
-                            {resize_read_fd, POLLIN, 0}};
-    const int ready = poll(fds, 3, sleep_ms);
+    struct pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {break_wake_fd(), POLLIN, 0}};
+    const int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, sleep_ms);
     if (ready < 0) return InputEvent::Nothing;  // a signal: the caller looks at the flags
     if (fds[1].revents & POLLIN) {
       drain(fds[1].fd);
       return InputEvent::Nothing;
-    }
-    if (fds[2].revents & POLLIN) {
-      drain(fds[2].fd);
-      return InputEvent::Resized;
     }
     if (fds[0].revents & POLLIN) {
       ParsedInput read_in;
@@ -188,7 +156,7 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
   }
 }
 
-void TerminalInput::give_back() {
+void TerminalInput::settle() {
   std::deque<std::uint8_t> dropped;
   while (awaiting_answer_) {
     const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
@@ -200,13 +168,9 @@ void TerminalInput::give_back() {
     if (parsed.attributes_reply) awaiting_answer_ = false;
   }
   awaiting_answer_ = false;
-  send(PROTOCOL_POP);
 }
 
-void TerminalInput::take_again() {
-  if (protocol_on_) send(PROTOCOL_ON);
-}
-
+const char* keyboard_take_bytes() { return PROTOCOL_ON; }
 const char* keyboard_give_back_bytes() { return PROTOCOL_POP; }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // the PC keys it gives. Between keys it sleeps in the kernel (poll without a timeout) until
 // a byte, a resize, a break or a signal comes; only while a sequence is incomplete does it
 // wait with a timeout, the Esc wait. It also asks the terminal whether it speaks the
-// progressive keyboard protocol and, if it does, turns on the protocol's unambiguous Esc.
+// progressive keyboard protocol and, if it does, turns on the protocol's unambiguous Esc;
+// the terminal session gives that mode back with everything else.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +18,16 @@ namespace platform {
 enum class InputEvent {
   Nothing,  // the time was up, a break, a signal, or bytes that made no key yet
   Keys,     // keys were queued
-  Resized,  // the terminal changed its size
   HungUp,   // the terminal is gone
 };
 
 class TerminalInput {
  public:
   // Reads tty_fd and writes its few requests to out_fd. The terminal's key strings come
-  // from terminfo, which must be set up for the terminal already (setupterm or newterm).
-  TerminalInput(int tty_fd, int out_fd, bool utf8);
+  // from terminfo, which must be set up for the terminal already (setupterm).
+  // protocol_on runs just before the keyboard protocol's mode is turned on, so that its
+  // give-back is in place first.
+  TerminalInput(int tty_fd, int out_fd, bool utf8, void (*protocol_on)() = nullptr);
   ~TerminalInput();
   TerminalInput(const TerminalInput&) = delete;
   TerminalInput& operator=(const TerminalInput&) = delete;
@@ -34,15 +36,12 @@ class TerminalInput {
   // query behind it, which every terminal answers.
   void start();
   // Waits up to timeout_ms (-1: without limit) and queues the keys that came; Ctrl-\ sets
-  // the break flag. A wake-up of the break pipe is taken out of it.
+  // the break flag. A wake-up of the break pipe (a break, a resize, a continue) is taken
+  // out of it and ends the wait.
   InputEvent wait(int timeout_ms, std::deque<std::uint8_t>& keys);
-  // Gives the keyboard back: waits briefly for a query answer still on its way (so it
-  // does not reach the shell), then pops the protocol's mode (a terminal that never heard
-  // of it ignores that). To be sent while the alternate screen is still on, where the mode
-  // was pushed.
-  void give_back();
-  // Takes the keyboard again after a give-back (a suspended program that goes on).
-  void take_again();
+  // At the end: waits briefly for a query answer still on its way, so that it does not
+  // reach the shell.
+  void settle();
   // True once the terminal answered that it speaks the keyboard protocol.
   bool protocol_on() const { return protocol_on_; }
 
@@ -53,14 +52,17 @@ class TerminalInput {
 
   int tty_fd_;
   int out_fd_;
+  void (*protocol_on_hook_)();
   KeyParser parser_;
   bool protocol_on_ = false;
   bool awaiting_answer_ = false;
   std::int64_t asked_ms_ = 0;
 };
 
-// The bytes that give the keyboard back, for a signal handler that cannot allocate: the
-// protocol's mode popped; before leaving the alternate screen.
+// The bytes that take the keyboard protocol's mode (again, after a suspend) and give it
+// back, for the session's prepared strings: the mode pushed, and popped before leaving the
+// alternate screen.
+const char* keyboard_take_bytes();
 const char* keyboard_give_back_bytes();
 
 }  // namespace platform

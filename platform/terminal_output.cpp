@@ -21,9 +21,6 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t BOLD = 1, BLINK = 2, REVERSE = 4, UNDERLINE = 8, INVISIBLE = 16;
-// A background erased while the look was black: black or the terminal's default, on a
-// terminal that does not say which.
-constexpr int BLACK_OR_DEFAULT = -2;
 constexpr std::uint8_t SOLID_BLOCK = 0xDB;
 constexpr int MAX_LINE_FEEDS = 3;
 
@@ -111,14 +108,19 @@ TerminalOutput::TerminalOutput(TerminalCaps caps, DrawStyle style, Sink sink, in
   resized(term_rows);
 }
 
-// After a resize the terminal may have reset its region and moved its cursor.
-void TerminalOutput::resized(int term_rows) {
+// After a resize (or another program's output) the terminal may have reset its region,
+// its look and its cursor's visibility, and moved its cursor.
+void TerminalOutput::resized(int term_rows, int hidden_rows) {
   term_rows_ = term_rows;
+  hidden_rows_ = hidden_rows;
   shadow_valid_ = false;
   row_ = col_ = 0;
+  look_known_ = false;
+  cursor_shown_ = -1;
+  title_known_ = false;
   if (caps_.csr.empty()) {
-    region_top_ = 1;  // without csr the region is always the whole terminal
-    region_bottom_ = term_rows_;
+    region_top_ = first_row();  // without csr the region is always the whole terminal
+    region_bottom_ = last_row();
   } else {
     region_top_ = region_bottom_ = 0;
   }
@@ -151,7 +153,9 @@ TerminalOutput::Look TerminalOutput::look_of(std::uint8_t attr) const {
       look.flags |= BOLD;
   }
   look.fg = ansi_fg;
-  look.bg = ANSI_OF_PC[bg];
+  // Black is the terminal's own background everywhere, as erased and scrolled-in cells
+  // show it, so that no cell the screen memory holds as black shows another black.
+  look.bg = bg == 0 ? -1 : ANSI_OF_PC[bg];
   return look;
 }
 
@@ -167,16 +171,13 @@ TerminalOutput::Target TerminalOutput::target_at(const std::uint8_t* cells, int 
 }
 
 // True when the terminal already shows the cell as wanted. A blank shows only its
-// background, so its foreground and brightness do not count, and a trailing blank may be
-// black or the terminal's default.
+// background, so its foreground and brightness do not count.
 bool TerminalOutput::matches(const ShadowCell& have, const Target& want) const {
   if (!have.known) return false;
   if (glyph_[have.ch] != glyph_[want.ch]) return false;
   if (have.look == want.look) return true;
   if (glyph_[want.ch] != " ") return false;
   if ((have.look.flags | want.look.flags) & (REVERSE | UNDERLINE)) return false;
-  if (want.trailing && want.look.bg == -1)
-    return have.look.bg == -1 || have.look.bg == 0 || have.look.bg == BLACK_OR_DEFAULT;
   return have.look.bg == want.look.bg;
 }
 
@@ -189,7 +190,10 @@ void TerminalOutput::present(const std::uint8_t* cells, int cursor_col, int curs
     apply_ops(ops);
   // The body rows last, so that the look stays the one a scroll of the body needs, and the
   // title and status rows first.
-  diff_row(cells, 1);
+  if (first_row() == 1)
+    diff_row(cells, 1);
+  else
+    send_title(cells);
   diff_row(cells, SCREEN_ROWS);
   for (int row = 2; row < SCREEN_ROWS; ++row) diff_row(cells, row);
   place_cursor(cells, cursor_col, cursor_row, full);
@@ -210,7 +214,8 @@ void TerminalOutput::redraw_prefix() {
   if (!caps_.clear.empty()) {
     prepare_erase();
     emit(caps_.clear);
-    row_ = col_ = 1;  // clear homes the cursor
+    row_ = first_row();  // clear homes the cursor
+    col_ = 1;
     blank.look = erase_look();
     blank.known = look_known_;
   } else {
@@ -248,7 +253,9 @@ void TerminalOutput::apply_ops(const std::vector<LineOp>& ops) {
 // on the terminal and in the shadow alike: by index or reverse index in a scroll region,
 // or by delete and insert line in the whole terminal, whichever costs less.
 void TerminalOutput::scroll_rows(int top, int bottom, bool up) {
-  if (top == bottom) return;  // one row: the diff rewrites it
+  // A row the terminal does not show takes no part; the diff redraws the top row shown.
+  top = std::max(top, first_row());
+  if (top >= bottom) return;  // one row: the diff rewrites it
   struct Saved {
     int row, col;
     Look look;
@@ -280,14 +287,14 @@ void TerminalOutput::scroll_rows(int top, int bottom, bool up) {
     };
     if (up) {
       line_op(top, caps_.dl1);
-      if (bottom < term_rows_) line_op(bottom, caps_.il1);
+      if (bottom < last_row()) line_op(bottom, caps_.il1);
     } else {
-      if (bottom < term_rows_) line_op(bottom, caps_.dl1);
+      if (bottom < last_row()) line_op(bottom, caps_.dl1);
       line_op(top, caps_.il1);
     }
   };
   bool region_ok = !caps_.csr.empty() && !index.empty();
-  bool whole = region_top_ == 1 && region_bottom_ == term_rows_;
+  bool whole = region_top_ == first_row() && region_bottom_ == last_row();
   bool lines_ok = !caps_.il1.empty() && !caps_.dl1.empty() && (caps_.csr.empty() || whole);
   if (!region_ok && !lines_ok) return;  // no twin: the diff redraws the rows
   if (region_ok && lines_ok) {
@@ -309,7 +316,7 @@ void TerminalOutput::scroll_rows(int top, int bottom, bool up) {
   } else {
     by_lines();
   }
-  if (!caps_.csr.empty() && !(top == 1 && bottom == term_rows_)) {
+  if (!caps_.csr.empty() && !(top == first_row() && bottom == last_row())) {
     preferred_top_ = top;
     preferred_bottom_ = bottom;
   }
@@ -377,7 +384,7 @@ void TerminalOutput::diff_row(const std::uint8_t* cells, int row) {
 void TerminalOutput::put_cell(int col, int row, const Target& t) {
   bool wrap_off = false;
   if (col == SCREEN_COLS && caps_.am && !caps_.xenl &&
-      (row == term_rows_ || row == region_bottom_ || region_bottom_ == 0)) {
+      (row == last_row() || row == region_bottom_ || region_bottom_ == 0)) {
     if (caps_.rmam.empty() || caps_.smam.empty()) return;
     wrap_off = true;
   }
@@ -397,7 +404,8 @@ void TerminalOutput::put_cell(int col, int row, const Target& t) {
 // The PC cursor is drawn in the cell's foreground: on a solid block or in a cell whose
 // foreground is its background it cannot be seen, so the terminal's is hidden there, and
 // a hidden cursor is left where the last write put it, except after a full redraw, which
-// leaves the terminal's cursor at the DOS cursor in any case.
+// leaves the terminal's cursor at the DOS cursor in any case. A terminal that cannot hide
+// its cursor shows it at the DOS cursor after every present.
 void TerminalOutput::place_cursor(const std::uint8_t* cells, int cursor_col, int cursor_row,
                                   bool full) {
   int col = std::clamp(cursor_col, 1, SCREEN_COLS);
@@ -405,14 +413,14 @@ void TerminalOutput::place_cursor(const std::uint8_t* cells, int cursor_col, int
   int at = ScreenMemory::offset(col, row);
   std::uint8_t ch = cells[at];
   std::uint8_t attr = cells[at + 1];
-  bool unseen = ch == SOLID_BLOCK || (attr & 0x0F) == ((attr >> 4) & 0x07);
-  if (unseen) {
+  bool unseen = ch == SOLID_BLOCK || (attr & 0x0F) == ((attr >> 4) & 0x07) || row < first_row();
+  if (unseen && !caps_.civis.empty()) {
     if (cursor_shown_ != 0) emit(caps_.civis);
     cursor_shown_ = 0;
-    if (full) move_to(row, col);
+    if (full && row >= first_row()) move_to(row, col);
     return;
   }
-  move_to(row, col);
+  move_to(std::max(row, first_row()), col);
   if (cursor_shown_ != 1) emit(caps_.cnorm);
   cursor_shown_ = 1;
 }
@@ -424,13 +432,17 @@ void TerminalOutput::move_to(int row, int col) {
   col_ = col;
 }
 
-// True when the cells from_col..to_col of the row are known and drawn in the current
-// look, so that writing them again moves the cursor without changing what shows.
+// True when the cells from_col..to_col of the row are known and show as they would in
+// the current look (a blank only by its background), so that writing them again moves
+// the cursor without changing what shows.
 bool TerminalOutput::can_write_through(int row, int from_col, int to_col) const {
   if (!look_known_) return false;
   for (int col = from_col; col <= to_col; ++col) {
     const ShadowCell& c = shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-    if (!c.known || !(c.look == look_)) return false;
+    Target rewritten;
+    rewritten.ch = c.ch;
+    rewritten.look = look_;
+    if (!matches(c, rewritten)) return false;
   }
   return true;
 }
@@ -439,7 +451,7 @@ bool TerminalOutput::can_write_through(int row, int from_col, int to_col) const 
 // it is a carriage return, line feeds that cannot scroll, a move right, or writing
 // through cells that already show what they should.
 std::string TerminalOutput::motion(int row, int col) const {
-  std::string best = expand(caps_.cup, row - 1, col - 1);
+  std::string best = expand(caps_.cup, row - first_row(), col - 1);
   bool have_best = !best.empty();
   if (row_ == 0 || col_ == 0) return best;
 
@@ -476,7 +488,7 @@ std::string TerminalOutput::motion(int row, int col) const {
   } else if (row > row_ && row - row_ <= MAX_LINE_FEEDS && region_bottom_ != 0) {
     bool can_feed = true;
     for (int r = row_; r < row; ++r)
-      if (r == region_bottom_ || r >= term_rows_) can_feed = false;
+      if (r == region_bottom_ || r >= last_row()) can_feed = false;
     if (can_feed) {
       std::string feeds(static_cast<std::size_t>(row - row_), '\n');
       consider(caps_.lf_returns ? 1 : col_, feeds);
@@ -508,27 +520,23 @@ void TerminalOutput::set_look(const Look& want) {
   look_known_ = true;
 }
 
-// Before anything that erases: the terminal paints erased cells in its current
-// background (or its default one), so only a black or default background may be current.
+// Before anything that erases: a terminal with bce paints erased cells in its current
+// background, so the erase is made in the colours the cells are cleared to, the default
+// background (black), with no reverse or underline that a blank could show.
 void TerminalOutput::prepare_erase() {
-  if (look_known_ && (look_.bg == -1 || look_.bg == 0) && (look_.flags & ~(BOLD | BLINK)) == 0)
-    return;
+  if (look_known_ && look_.bg == -1 && (look_.flags & ~(BOLD | BLINK)) == 0) return;
   emit(caps_.sgr0);
   look_ = Look{};
   look_known_ = !caps_.sgr0.empty();
 }
 
-// The look of a cell just erased (after prepare_erase).
-TerminalOutput::Look TerminalOutput::erase_look() const {
-  Look look;
-  if (look_.bg == 0) look.bg = caps_.bce ? 0 : BLACK_OR_DEFAULT;
-  return look;
-}
+// The look of a cell just erased (after prepare_erase): the default background.
+TerminalOutput::Look TerminalOutput::erase_look() const { return Look{}; }
 
 // The scroll region set, if it is not already; the cursor is then anywhere.
 void TerminalOutput::set_region(int top, int bottom) {
   if (caps_.csr.empty() || (region_top_ == top && region_bottom_ == bottom)) return;
-  emit(expand(caps_.csr, top - 1, bottom - 1));
+  emit(expand(caps_.csr, top - first_row(), bottom - first_row()));
   region_top_ = top;
   region_bottom_ = bottom;
   row_ = col_ = 0;
@@ -551,6 +559,27 @@ void TerminalOutput::show_notice(int term_cols, int term_rows, std::string_view 
   flush();
 }
 
+// The title row's text, its blanks at both ends left out, as the terminal's title; sent
+// only when it changed.
+void TerminalOutput::send_title(const std::uint8_t* cells) {
+  if (!caps_.title) return;
+  std::string text;
+  int first = 1, last = SCREEN_COLS;
+  while (first <= last && is_blank(cells[ScreenMemory::offset(first, 1)])) ++first;
+  while (last >= first && is_blank(cells[ScreenMemory::offset(last, 1)])) --last;
+  for (int col = first; col <= last; ++col) {
+    const std::string& g = glyph_[cells[ScreenMemory::offset(col, 1)]];
+    if (g.size() == 1 && (static_cast<unsigned char>(g[0]) < 0x20 || g[0] == 0x7F))
+      text += ' ';  // no control byte ever reaches the title
+    else
+      text += g;
+  }
+  if (title_known_ && text == title_sent_) return;
+  out_ += "\x1b]2;" + text + "\x1b\\";
+  title_sent_ = std::move(text);
+  title_known_ = true;
+}
+
 void TerminalOutput::ring_bell() {
   emit(caps_.bel);
   flush();
@@ -559,8 +588,8 @@ void TerminalOutput::ring_bell() {
 void TerminalOutput::give_back() {
   if (!caps_.csr.empty()) {
     emit(expand(caps_.csr, 0, term_rows_ - 1));
-    region_top_ = 1;
-    region_bottom_ = term_rows_;
+    region_top_ = first_row();
+    region_bottom_ = last_row();
   }
   if (cursor_shown_ != 1) emit(caps_.cnorm);
   cursor_shown_ = 1;

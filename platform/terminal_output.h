@@ -25,6 +25,7 @@ struct TerminalCaps {
   bool am = false;    // writing the last column moves the cursor on
   bool xenl = false;  // ... but only at the next character
   bool bce = false;   // erasing paints the current background
+  bool title = false;  // the terminal shows a title set by OSC 2
   int colours = 0;
   bool lf_returns = false;  // the terminal line sends LF as CR LF
 };
@@ -49,8 +50,10 @@ class TerminalOutput {
   void present(const std::uint8_t* cells, int cursor_col, int cursor_row,
                const std::vector<LineOp>& ops, bool redraw_all);
 
-  // The terminal changed its size: nothing it shows can be trusted any more.
-  void resized(int term_rows);
+  // The terminal changed its size, or shows what others wrote: nothing it shows can be
+  // trusted any more. With hidden_rows 1 (a terminal of 24 rows) terminal row 1 shows
+  // screen row 2, and the text of screen row 1 goes into the terminal's title.
+  void resized(int term_rows, int hidden_rows = 0);
 
   // Clears the terminal and shows one line of text centred on it, the cursor hidden. The
   // next present redraws everything.
@@ -100,6 +103,10 @@ class TerminalOutput {
   void prepare_erase();
   Look erase_look() const;
   void set_region(int top, int bottom);
+  void send_title(const std::uint8_t* cells);
+  // The screen rows the terminal shows: first_row() to last_row().
+  int first_row() const { return 1 + hidden_rows_; }
+  int last_row() const { return term_rows_ + hidden_rows_; }
   void emit(const std::string& s) { out_ += s; }
   void flush();
 
@@ -107,6 +114,7 @@ class TerminalOutput {
   DrawStyle style_;
   Sink sink_;
   int term_rows_;
+  int hidden_rows_ = 0;
   std::array<std::string, 256> glyph_;
   std::array<ShadowCell, SCREEN_COLS * SCREEN_ROWS> shadow_{};
   bool shadow_valid_ = false;
@@ -119,6 +127,8 @@ class TerminalOutput {
   // The region a full redraw leaves set for the next scroll: the last one a scroll used,
   // at first the rows between the title row and the status row that both programs keep.
   int preferred_top_ = 2, preferred_bottom_ = SCREEN_ROWS - 1;
+  std::string title_sent_;
+  bool title_known_ = false;
   std::string out_;
 };
 

@@ -1,11 +1,11 @@
 // The terminal presenter: the screen memory shown on a real terminal, the terminal's keys
-// brought back as PC key codes, and the terminal given back at the end, also from a crash
-// signal. With the terminal input, the only file of the platform that includes curses.
+// brought back as PC key codes. The only file of the platform that includes curses.
 //
-// ncurses sets the terminal up and gives it back; the keys come through our own terminal
-// input and key parser, and everything shown during the run goes out through our own
-// terminal output, which moves rows as the screen memory moved them and sends only what
-// changed.
+// terminfo says what the terminal is; the terminal session takes it and gives it back
+// (modes, alternate screen, signals); the keys come through our own terminal input and key
+// parser; everything shown goes out through our own terminal output, which moves rows as
+// the screen memory moved them and sends only what changed. ncurses is used for terminfo
+// alone: it never reads, draws or changes the line's modes.
 #include "platform/terminal_presenter.h"
 // Before curses, whose macros would rename some of its members.
 #include "platform/terminal_output.h"
@@ -13,14 +13,13 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/ioctl.h>
 #include <termios.h>
 #include <term.h>
 #include <unistd.h>
 // term.h names every terminfo capability as a macro; this one is a method name here.
 #undef bell
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -34,79 +33,19 @@
 #include "platform/break_signal.h"
 #include "platform/cp437.h"
 #include "platform/terminal_input.h"
+#include "platform/terminal_session.h"
 
 namespace platform {
 
 namespace {
 
-constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x25";
+constexpr const char* SMALL_NOTICE = "Please make the terminal at least 80x24";
+constexpr std::uint8_t CTRL_L = 12;
 
-// What a crash signal's handler writes and restores: prepared while it is safe to ask
-// terminfo, read from the handler without a lock or an allocation.
-struct CrashReset {
-  char bytes[256];
-  std::size_t length = 0;
-  struct termios modes;
-  volatile sig_atomic_t have_modes = 0;
-  volatile sig_atomic_t armed = 0;  // the terminal is in the program's hands
-};
-CrashReset crash_reset;
-
-// Gives the terminal back as well as a signal handler can, then lets the signal end the
-// program as it would have.
-void on_crash_signal(int sig) {
-  if (crash_reset.armed) {
-    std::size_t done = 0;
-    while (done < crash_reset.length) {
-      ssize_t n = write(STDOUT_FILENO, crash_reset.bytes + done, crash_reset.length - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
-  if (crash_reset.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &crash_reset.modes);
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-// The terminal modes from before the program changed them, kept once.
-void save_terminal_modes() {
-  if (crash_reset.have_modes) return;
-  if (tcgetattr(STDIN_FILENO, &crash_reset.modes) == 0) crash_reset.have_modes = 1;
-}
-
-// Appends bytes to the crash reset, leaving out terminfo padding ("$<5>"), which only
-// tputs understands.
-void add_reset_bytes(const char* cap) {
-  if (cap == nullptr || cap == reinterpret_cast<char*>(-1)) return;
-  for (const char* p = cap; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    if (crash_reset.length >= sizeof crash_reset.bytes) return;
-    crash_reset.bytes[crash_reset.length++] = *p;
-  }
-}
-
-// Prepares what a crash signal's handler writes for a terminal of this many rows: the
-// scroll region back to the whole terminal (while still on the alternate screen, where
-// the cursor it homes does not matter), then the user's screen, the cursor and plain
-// attributes. Made anew at every resize, since the region's size depends on it.
-void prepare_crash_reset(int term_rows) {
-  crash_reset.armed = 0;
-  crash_reset.length = 0;
-  char* csr = tigetstr(const_cast<char*>("csr"));
-  if (csr != nullptr && csr != reinterpret_cast<char*>(-1) && term_rows > 0) {
-    add_reset_bytes(tiparm(csr, 0, term_rows - 1));
-  }
-  add_reset_bytes(keyboard_give_back_bytes());
-  for (const char* name : {"rmcup", "cnorm", "sgr0", "rmkx"}) {
-    add_reset_bytes(tigetstr(const_cast<char*>(name)));
-  }
-  crash_reset.armed = 1;
+// The keyboard protocol's give-back goes into the session's one give-back string, ready
+// before the mode is on, so that every end pops it while still on the alternate screen.
+void note_keyboard_protocol_on() {
+  terminal_session::keyboard_protocol_on(keyboard_take_bytes(), keyboard_give_back_bytes());
 }
 
 // A terminfo string capability of the terminal ncurses set up; empty when it lacks it.
@@ -119,23 +58,64 @@ std::string string_capability(const char* name) {
 bool flag_capability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
 // What terminfo says of the terminal type, looked up before anything is sent to it.
-enum class TerminalType { Usable, Unknown, NoCursorAddressing };
+enum class TerminalType { Usable, Unset, Unknown, NoCursorAddressing };
 
 // A type that cannot put the cursor at a row and column (dumb, a printing terminal) would
 // show the screen as a stream of wrapped text, so it is refused like a type terminfo does
 // not know. Asking here, not in newterm, also spares ncurses' allocation that a failed
-// newterm leaves behind.
-TerminalType look_up_terminal_type() {
+// newterm leaves behind. A usable type stays loaded for the capabilities.
+TerminalType look_up_terminal_type(const char* name) {
+  if (name == nullptr || *name == '\0') return TerminalType::Unset;
   int setup_error = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &setup_error) != OK) return TerminalType::Unknown;
-  const bool can_place = !string_capability("cup").empty();
-  del_curterm(cur_term);
-  return can_place ? TerminalType::Usable : TerminalType::NoCursorAddressing;
+  if (string_capability("cup").empty()) {
+    del_curterm(cur_term);
+    return TerminalType::NoCursorAddressing;
+  }
+  return TerminalType::Usable;
+}
+
+// Refuses the terminal with one line on standard error, before anything is sent to it.
+[[noreturn]] void refuse_terminal(const std::string& program, TerminalType type,
+                                  const char* name) {
+  std::string line = program + ": ";
+  if (type == TerminalType::Unset)
+    line += "TERM is not set: the terminal type is not known";
+  else if (type == TerminalType::NoCursorAddressing)
+    line += "the terminal type \"" + std::string(name) + "\" cannot move the cursor";
+  else
+    line += "cannot use the terminal type \"" + std::string(name ? name : "") + "\"";
+  line += "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::exit(1);
+}
+
+// The terminal types that would take an OSC string for something else (the Linux
+// console reads ESC ] as its palette commands).
+bool takes_title_strings(const char* name) {
+  return std::strncmp(name, "linux", 5) != 0 && std::strncmp(name, "con", 3) != 0;
+}
+
+// What the session sends to take the terminal and give it back.
+SessionCaps read_session_capabilities(const char* name) {
+  SessionCaps caps;
+  caps.smcup = string_capability("smcup");
+  caps.rmcup = string_capability("rmcup");
+  caps.smkx = string_capability("smkx");
+  caps.rmkx = string_capability("rmkx");
+  caps.csr = string_capability("csr");
+  caps.clear = string_capability("clear");
+  caps.sgr0 = string_capability("sgr0");
+  caps.cnorm = string_capability("cnorm");
+  caps.title_stack = takes_title_strings(name);
+  // The wheel as arrows goes with the private modes of an xterm-like alternate screen.
+  caps.alternate_scroll = caps.smcup.rfind("\x1b[?", 0) == 0;
+  return caps;
 }
 
 // What our terminal output needs to know of the terminal, from terminfo and the line's
 // output modes.
-TerminalCaps read_capabilities() {
+TerminalCaps read_capabilities(const char* name) {
   TerminalCaps caps;
   caps.cup = string_capability("cup");
   caps.csr = string_capability("csr");
@@ -163,6 +143,7 @@ TerminalCaps read_capabilities() {
   caps.am = flag_capability("am");
   caps.xenl = flag_capability("xenl");
   caps.bce = flag_capability("bce");
+  caps.title = takes_title_strings(name);
   int colours = tigetnum(const_cast<char*>("colors"));
   caps.colours = colours > 0 ? colours : 0;
   struct termios modes;
@@ -183,7 +164,7 @@ void write_all(std::string_view bytes) {
 
 class TerminalPresenter : public Presenter {
  public:
-  TerminalPresenter();
+  explicit TerminalPresenter(const std::string& program);
   ~TerminalPresenter() override { shutdown(); }
 
   void present(const ScreenMemory& screen) override;
@@ -195,10 +176,20 @@ class TerminalPresenter : public Presenter {
 
  private:
   void redraw();
-  bool too_small() const { return LINES < SCREEN_ROWS || COLS < SCREEN_COLS; }
+  void take_session_events();
+  void read_size();
+  // 24 rows show screen rows 2-25, the title row in the terminal's title.
+  int hidden_rows() const { return term_rows_ == SCREEN_ROWS - 1 ? 1 : 0; }
+  bool too_small() const { return term_rows_ < SCREEN_ROWS - 1 || term_cols_ < SCREEN_COLS; }
+  void queue_keys(const std::deque<std::uint8_t>& fresh, std::deque<std::uint8_t>& keys);
+  bool release_held_keys(std::deque<std::uint8_t>& keys);
 
-  SCREEN* term_ = nullptr;
   std::unique_ptr<TerminalInput> input_;  // the keys, read and parsed by ourselves
+  int term_rows_ = SCREEN_ROWS;
+  int term_cols_ = SCREEN_COLS;
+  int fallback_rows_ = SCREEN_ROWS;  // terminfo's size, where the terminal tells none
+  int fallback_cols_ = SCREEN_COLS;
+  std::deque<std::uint8_t> held_;  // keys typed while the notice hides the screen
   bool down_ = false;
   int mode_ = 3;
   std::unique_ptr<TerminalOutput> output_;
@@ -212,55 +203,64 @@ class TerminalPresenter : public Presenter {
 };
 
 // Takes the terminal: raw keys without echo, the alternate screen, the colours it has.
-TerminalPresenter::TerminalPresenter() {
+TerminalPresenter::TerminalPresenter(const std::string& program) {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  save_terminal_modes();
 
   const char* name = std::getenv("TERM");
-  const TerminalType type = look_up_terminal_type();
-  if (type == TerminalType::NoCursorAddressing) {
-    std::fprintf(stderr, "the terminal type \"%s\" cannot move the cursor\n", name ? name : "");
-    std::exit(1);
-  }
-  if (type == TerminalType::Usable) term_ = newterm(nullptr, stdout, stdin);
-  if (term_ == nullptr) {
-    std::fprintf(stderr, "cannot use the terminal type \"%s\"\n", name ? name : "");
-    std::exit(1);
-  }
-  set_term(term_);
-  raw();
-  noecho();
-  nonl();
-  // ncurses never draws and never reads: stdscr stays untouched.
-  leaveok(stdscr, TRUE);
-  // Keypad transmit on, so that the keys send the strings terminfo names; switching it
-  // also sends out the set-up's own bytes (alternate screen), which go before ours.
-  keypad(stdscr, TRUE);
-  std::fflush(stdout);
-  input_ = std::make_unique<TerminalInput>(STDIN_FILENO, STDOUT_FILENO, utf8);
-  input_->start();
+  const TerminalType type = look_up_terminal_type(name);
+  if (type != TerminalType::Usable) refuse_terminal(program, type, name);
+  TerminalCaps caps = read_capabilities(name);
+  const SessionCaps session_caps = read_session_capabilities(name);
+  fallback_rows_ = std::max(tigetnum(const_cast<char*>("lines")), 1);
+  fallback_cols_ = std::max(tigetnum(const_cast<char*>("cols")), 1);
+  // The key strings come from terminfo while it is loaded.
+  input_ = std::make_unique<TerminalInput>(STDIN_FILENO, STDOUT_FILENO, utf8,
+                                           note_keyboard_protocol_on);
+  del_curterm(cur_term);
 
-  TerminalCaps caps = read_capabilities();
+  read_size();
+  terminal_session::start(session_caps, term_rows_);
+  // Asked on the alternate screen, where the terminal keeps the keyboard mode it pushes.
+  input_->start();
+  struct termios modes;
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0)
+    caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   const char* no_color = std::getenv("NO_COLOR");
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
   output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_all,
-                                             LINES);
+                                             term_rows_);
 
-  prepare_crash_reset(LINES);
-
-  // The screen memory starts blank in attribute 7.
+  // The screen memory starts blank in attribute 7; the alternate screen shows it blank
+  // already, and the first present draws everything.
   for (int i = 0; i < VIDEOLEN; i += 2) {
     cells_[static_cast<std::size_t>(i)] = ' ';
     cells_[static_cast<std::size_t>(i) + 1] = 7;
   }
-  redraw();
+  output_->resized(term_rows_, hidden_rows());
+  if (too_small()) redraw();
+}
+
+// The terminal's own size; terminfo's only where the terminal tells none.
+void TerminalPresenter::read_size() {
+  const TerminalSize size = terminal_session::terminal_size();
+  term_rows_ = size.rows > 0 ? size.rows : fallback_rows_;
+  term_cols_ = size.cols > 0 ? size.cols : fallback_cols_;
+}
+
+// A resize or a continue after a stop: everything drawn again from the kept copy.
+void TerminalPresenter::take_session_events() {
+  const bool resized = terminal_session::take_resize_request();
+  const bool repaint = terminal_session::take_repaint_request();
+  if (resized) read_size();
+  if (resized || repaint) redraw();
 }
 
 // Brings the terminal up to date, doing nothing when the screen memory did not change.
 void TerminalPresenter::present(const ScreenMemory& screen) {
   if (down_) return;
+  take_session_events();
   if (shown_ == &screen && shown_generation_ == screen.generation()) return;
   bool same_screen = shown_ == &screen;
   bool overflowed = screen.line_ops_overflowed();
@@ -279,12 +279,14 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 }
 
 // Everything drawn again from the kept copy, or the notice when the terminal is too small.
+// The terminal's look, region and cursor are taken as unknown, so that this also mends
+// what another program's output did to it.
 void TerminalPresenter::redraw() {
-  output_->resized(LINES);
-  if (!down_) prepare_crash_reset(LINES);
+  output_->resized(term_rows_, hidden_rows());
+  if (!down_) terminal_session::resized(term_rows_);
   if (too_small()) {
-    // A screen too small for 80x25 would show a garbled page: a notice stands there instead.
-    output_->show_notice(COLS, LINES, SMALL_NOTICE);
+    // A screen too small for 80x24 would show a garbled page: a notice stands there instead.
+    output_->show_notice(term_cols_, term_rows_, SMALL_NOTICE);
     notice_shown_ = true;
     return;
   }
@@ -292,20 +294,41 @@ void TerminalPresenter::redraw() {
   output_->present(cells_.data(), cursor_col_, cursor_row_, {}, true);
 }
 
-// Waits on the terminal, the break wake-up and a resize at once, so none waits for another.
+// Where every key read goes: Ctrl-L first draws the terminal anew from the screen memory
+// and then is the key it is; while the notice hides the screen the keys wait, so that none
+// acts unseen. A break has already been raised by the input, at once.
+void TerminalPresenter::queue_keys(const std::deque<std::uint8_t>& fresh,
+                                   std::deque<std::uint8_t>& keys) {
+  for (std::size_t i = 0; i < fresh.size(); ++i) {
+    const bool extended = fresh[i] == 0 && i + 1 < fresh.size();
+    if (!extended && fresh[i] == CTRL_L) redraw();
+    std::deque<std::uint8_t>& into = notice_shown_ ? held_ : keys;
+    into.push_back(fresh[i]);
+    if (extended) into.push_back(fresh[++i]);  // a scan code is never a key of its own
+  }
+}
+
+// The keys that waited under the notice, once the screen shows again. True when any did.
+bool TerminalPresenter::release_held_keys(std::deque<std::uint8_t>& keys) {
+  if (notice_shown_ || held_.empty()) return false;
+  keys.insert(keys.end(), held_.begin(), held_.end());
+  held_.clear();
+  return true;
+}
+
+// Waits on the terminal and on the break wake-up at once, so neither waits for the other;
+// a resize or a continue wakes the wait too and is drawn at once.
 void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) {
   if (down_) return;
-  const InputEvent event = input_->wait(timeout_ms, keys);
-  if (event == InputEvent::HungUp) {
-    // The terminal is gone (as after a hang-up): waiting for a key would never end.
-    raise_break();
-  } else if (event == InputEvent::Resized) {
-    // Everything is drawn again from the copy, at the terminal's new size.
-    struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0)
-      resize_term(size.ws_row, size.ws_col);
-    redraw();
-  }
+  take_session_events();
+  if (release_held_keys(keys)) return;
+  std::deque<std::uint8_t> fresh;
+  const InputEvent event = input_->wait(timeout_ms, fresh);
+  // The terminal is gone (as after a hang-up): waiting for a key would never end.
+  if (event == InputEvent::HungUp) raise_break();
+  take_session_events();
+  release_held_keys(keys);
+  queue_keys(fresh, keys);
 }
 
 // The terminal has no speaker: a tone rings its bell.
@@ -322,7 +345,13 @@ void TerminalPresenter::delay(int delay_ms) {
                     .count();
     if (left <= 0) return;
     struct pollfd fd = {break_wake_fd(), POLLIN, 0};
-    poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(left));
+    if (poll(&fd, fd.fd >= 0 ? 1 : 0, static_cast<int>(left)) > 0 && !break_pending()) {
+      // A wake-up that is no break (a resize, a continue): drawn now, the wait goes on.
+      char drained[64];
+      while (read(fd.fd, drained, sizeof drained) > 0) {
+      }
+      take_session_events();
+    }
   }
 }
 
@@ -330,34 +359,20 @@ void TerminalPresenter::delay(int delay_ms) {
 void TerminalPresenter::shutdown() {
   if (down_) return;
   down_ = true;
-  // A resize that came after the last key read is not known to ncurses yet; the region
-  // given back must span the terminal as it is now, not as it was.
-  struct winsize size {};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0) output_->resized(size.ws_row);
-  input_->give_back();   // the keyboard's modes, while still on the alternate screen
-  output_->give_back();  // the whole terminal as the scroll region again, the cursor shown
-  endwin();
-  delscreen(term_);
-  term_ = nullptr;
-  if (crash_reset.have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &crash_reset.modes);
-  crash_reset.armed = 0;
+  // A resize that no present has seen yet: the region given back must span the terminal
+  // as it is now, not as it was.
+  const TerminalSize size = terminal_session::terminal_size();
+  if (size.rows > 0 && size.rows != term_rows_) terminal_session::resized(size.rows);
+  // An answer to the keyboard query still on its way must not reach the shell.
+  input_->settle();
+  terminal_session::give_back();
 }
 
 }  // namespace
 
 // The presenter that the real programs run on.
-std::unique_ptr<Presenter> make_terminal_presenter() {
-  return std::make_unique<TerminalPresenter>();
-}
-
-// Keeps the terminal modes from before the program and arms the crash signals with them.
-void install_crash_handlers() {
-  save_terminal_modes();
-  struct sigaction action {};
-  action.sa_handler = on_crash_signal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(sig, &action, nullptr);
+std::unique_ptr<Presenter> make_terminal_presenter(const std::string& program) {
+  return std::make_unique<TerminalPresenter>(program);
 }
 
 }  // namespace platform

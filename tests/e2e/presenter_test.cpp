@@ -22,7 +22,7 @@ using tmux_harness::SessionOptions;
 using tmux_harness::TempDir;
 
 const std::string DEMO = CONSOLE_DEMO_BINARY;
-const std::string NOTICE = "Please make the terminal at least 80x25";
+const std::string NOTICE = "Please make the terminal at least 80x24";
 
 std::string pad(const std::string& utf8, int glyphs) {
   // Expected rows are written without their trailing blanks; each glyph counts one cell.
@@ -249,6 +249,9 @@ TEST(Presenter, TerminalIsGivenBackAtEveryEnd) {
       {"Ctrl-\\ (break)", 0, "C-\\", 255},
       {"SIGTERM", SIGTERM, nullptr, 255},
       {"SIGSEGV", SIGSEGV, nullptr, 128 + SIGSEGV},
+      // Signals whose default ends the program without a core: still given back first.
+      {"SIGUSR1", SIGUSR1, nullptr, 128 + SIGUSR1},
+      {"SIGALRM", SIGALRM, nullptr, 128 + SIGALRM},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -263,7 +263,7 @@ TEST_F(VellixTerminal, WithoutAUsableTerminalOneLineAndAFailure) {
 
 TEST_F(VellixTerminal, SmallTerminalShowsANoticeUntilResized) {
   start("./vellix", {}, 70, 20);
-  const std::regex asks_for_size("80 ?[x\u00D7] ?25");
+  const std::regex asks_for_size("80 ?[x\u00D7] ?24");
   EXPECT_TRUE(session_->wait_until([&](const Screen& s) {
     return std::regex_search(s.text(), asks_for_size) && !s.contains("Of File");
   })) << session_->capture().text();

@@ -2,10 +2,12 @@
 // input's editing, break in reads and writes, sound and delay, and the video mode query.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/break_signal.h"
@@ -208,3 +210,37 @@ TEST_F(ConsoleTest, VideoModeQuery) {
 }
 
 }  // namespace
+
+// On the real terminal the screen reaches it during long work too: a write, a direct write
+// into screen memory or a file operation presents once the work has run 50 ms since the
+// last wait or present, and not sooner.
+TEST_F(ConsoleTest, LongWorkPresentsAtMostEveryFiftyMilliseconds) {
+  HeadlessPresenter& p = start(keys_of("k"));
+  platform::console_present_during_work(true);
+  READKEY();  // the work starts now
+  auto shown = [&](char c) { return p.last_presented()[0] == static_cast<std::uint8_t>(c); };
+  struct Step {
+    const char* what;
+    void (*change)();
+    void (*then)();
+  };
+  const Step steps[] = {
+      {"a console write", [] { GOTOXY(1, 1); WRITE("a"); }, [] { WRITE(""); }},
+      {"a direct write", [] { screen_segment(0xB800)[0] = 'b'; }, [] { screen_touched(); }},
+      {"a file operation", [] { GOTOXY(1, 1); WRITE("c"); }, [] { platform::work_progress(); }},
+  };
+  char expected = 'a';
+  for (const Step& step : steps) {
+    const auto start_time = std::chrono::steady_clock::now();
+    step.change();
+    step.then();
+    if (std::chrono::steady_clock::now() - start_time < std::chrono::milliseconds(40)) {
+      EXPECT_FALSE(shown(expected)) << step.what << ": presented before 50 ms";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    step.then();
+    EXPECT_TRUE(shown(expected)) << step.what;
+    ++expected;
+  }
+  platform::console_present_during_work(false);
+}

@@ -337,3 +337,69 @@ TEST(ScreenMemoryLineOps, RowMovesAreLoggedUntilTakenAndBounded) {
 }
 
 }  // namespace
+
+// At 24 rows terminal row 1 shows screen row 2: every row, region and cursor move is one
+// row up, and the title row's text goes out as the title, once and again when it changes.
+TEST(TerminalOutput, TwentyFourRowsMoveEverythingUpAndSendTheTitleRow) {
+  TerminalCaps caps = xterm_caps();
+  caps.title = true;
+  ScreenMemory s;
+  draw_page(s, 1);
+  Terminal t(caps);
+  t.out.resized(24, 1);
+  const std::string first = t.present(s);
+  EXPECT_NE(first.find("\x1b]2;Title\x1b\\"), std::string::npos) << first;
+  EXPECT_NE(first.find("\x1b[1;23r"), std::string::npos) << first;  // the body's region
+  EXPECT_NE(first.find("\x1b[24;1H" + BAR_LOOK + " Status"), std::string::npos) << first;
+  EXPECT_EQ(first.find(" Title "), std::string::npos) << "the title row is not drawn";
+  EXPECT_EQ(first.substr(first.size() - 14), "\x1b[?25l\x1b[24;80H");
+
+  scroll_down(s, 24);
+  EXPECT_EQ(t.present(s), "\x1b[23;1H\n" + line(24));
+  write_at(s, 1, 1, " Other", 0x1B);
+  EXPECT_EQ(t.present(s), "\x1b]2;Other\x1b\\");
+}
+
+// Black is drawn as the terminal's own background in every look, so that an erase, a
+// scrolled-in row and a drawn cell show the same black.
+TEST(TerminalOutput, BlackIsNeverAnExplicitBackground) {
+  for (bool bce : {false, true}) {
+    TerminalCaps caps = xterm_caps();
+    caps.bce = bce;
+    ScreenMemory s;
+    Terminal t(caps);
+    std::string sent;
+    draw_page(s, 1);
+    sent += t.present(s);
+    for (std::uint8_t attr : {0x0F, 0x07, 0x08, 0x8E, 0x0C, 0x4F, 0x70}) {
+      write_at(s, 10, 5, "box", attr);
+      write_at(s, 30, 5, "   ", attr);
+      sent += t.present(s);
+      scroll_down(s, 30 + attr);
+      sent += t.present(s);
+    }
+    EXPECT_EQ(sent.find("\x1b[40m"), std::string::npos) << "bce " << bce;
+    // An erase is never sent while a coloured background is current.
+    for (std::size_t at = sent.find("\x1b[K"); at != std::string::npos; at = sent.find("\x1b[K", at + 1)) {
+      const std::size_t bg = sent.rfind("\x1b[4", at);
+      const std::size_t reset = sent.rfind(SGR0, at);
+      EXPECT_TRUE(bg == std::string::npos || (reset != std::string::npos && reset > bg))
+          << "bce " << bce << ": erase at " << at;
+    }
+  }
+}
+
+// A terminal that cannot hide its cursor shows it on the DOS cursor after every present,
+// the block included.
+TEST(TerminalOutput, WithoutCivisEveryPresentEndsOnTheDosCursor) {
+  TerminalCaps caps = xterm_caps();
+  caps.civis.clear();
+  caps.cnorm.clear();
+  ScreenMemory s;
+  draw_page(s, 1);
+  Terminal t(caps);
+  const std::string first = t.present(s);
+  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[25;80H");
+  scroll_down(s, 24);
+  EXPECT_EQ(t.present(s), "\x1b[24;1H\n" + line(24) + "\x1b[25;80H");
+}
