@@ -523,7 +523,7 @@ void bench_scan_and_copy() {
   measure("block scan, 256 MiB, no block, vs cat", scan_side(source), cat_side(source));
 
   const std::string pairs = MENU_PAIRS_FILE;
-  write_pairs(pairs, PAIRS_FILE_BYTES, upgrade::SCANPREFIX);
+  write_pairs(pairs, PAIRS_FILE_BYTES, upgrade::CANDIDATE_FIRST_BYTES);
   warm(pairs);
   measure("block scan, 16 MiB of the tag's first two bytes, vs cat", scan_side(pairs),
           cat_side(pairs));
@@ -548,8 +548,8 @@ void bench_scan_and_copy() {
 // A configuration block with the tag and banner given, the rest zeros.
 upgrade::MenuConfigBlock config_block(std::string_view tag, std::string_view banner) {
   upgrade::MenuConfigBlock block{};
-  block.MENUTAG.assign(tag);
-  block.MENUBANNER.assign(banner);
+  block.key_tag.assign(tag);
+  block.banner.assign(banner);
   return block;
 }
 
@@ -561,7 +561,7 @@ upgrade::MenuConfigBlock config_block(std::string_view tag, std::string_view ban
 void bench_whole_upgrade() {
   const std::int64_t block_at = UPGRADE_FILE_BYTES - BLOCK_FROM_END;
   append_filler(DISTRIBUTION_FILE, UPGRADE_FILE_BYTES, 5);
-  const upgrade::MenuConfigBlock fresh = config_block(upgrade::NEWTAG, upgrade::NEWBANNER);
+  const upgrade::MenuConfigBlock fresh = config_block(upgrade::RELEASE_TAG, upgrade::RELEASE_BANNER);
   write_at(DISTRIBUTION_FILE, block_at, &fresh, sizeof fresh);
   append_filler(OLD_MENU_FILE, UPGRADE_FILE_BYTES, 6);
   upgrade::MenuConfigBlock old =
@@ -584,7 +584,7 @@ void bench_whole_upgrade() {
     std::ifstream in(UPGRADED_FILE, std::ios::binary);
     in.seekg(block_at);
     in.read(reinterpret_cast<char*>(&stored), sizeof stored);
-    if (!in || !(stored.MENUTAG == fresh.MENUTAG) ||
+    if (!in || !(stored.key_tag == fresh.key_tag) ||
         std::memcmp(stored.opaque_head, old.opaque_head, sizeof old.opaque_head) != 0)
       throw std::runtime_error("the fresh copy does not hold the stamped old block");
   };

@@ -50,7 +50,7 @@ constexpr std::string_view HELP_TEXT =
 
 // "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "zxxfer " + script::version_in_tag(upgrade::NEWTAG) + "\n";
+  const std::string line = "zxxfer " + script::version_in_tag(upgrade::RELEASE_TAG) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   platform::HALT(0);
 }

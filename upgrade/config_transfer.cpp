@@ -44,8 +44,7 @@ void find_block(std::string_view file_name, std::uint8_t* block, std::string_vie
   dos::assign(MENUFILE, file_name);
   dos::reset(MENUFILE, 1);
   dos::io_check(SITE_SCAN_OPEN);
-  CONFIGPOS = upgrade::SCANSTART;
-  const upgrade::ScanResult found = upgrade::scan_for_block(read_menu_file, block);
+  const TaggedBlockScan found = upgrade::scan_for_block(read_menu_file, block);
   CONFIGPOS = static_cast<std::int32_t>(found.position);
   const std::size_t tag_len = block[0] < 14 ? block[0] : 14;
   TAGHEAD.assign(std::string_view(reinterpret_cast<const char*>(block) + 1, tag_len));
@@ -74,8 +73,8 @@ void ModifyConfig(std::string_view file_name) {
   const bool stamp_read = dos::DOSERROR == 0;
   dos::seek(MENUFILE, CONFIGPOS);
   dos::io_check(SITE_MODIFY_SEEK);
-  CONFIGBUF.MENUTAG.assign(upgrade::NEWTAG);
-  CONFIGBUF.MENUBANNER.assign(upgrade::NEWBANNER);
+  CONFIGBUF.key_tag.assign(upgrade::RELEASE_TAG);
+  CONFIGBUF.banner.assign(upgrade::RELEASE_BANNER);
   std::size_t written = 0;
   dos::block_write(MENUFILE, &CONFIGBUF, upgrade::CONFIG_BLOCK_BYTES, written);
   dos::io_check(SITE_MODIFY_WRITE);

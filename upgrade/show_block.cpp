@@ -43,7 +43,7 @@ void show_block(std::string_view file_name) {
   dos::io_check(SITE_SHOW_OPEN);
 
   upgrade::MenuConfigBlock block;
-  const upgrade::ScanResult found = upgrade::scan_for_block(
+  const TaggedBlockScan found = upgrade::scan_for_block(
       [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
         return dos::read_bytes_at(file, pos, buf, count, SITE_SHOW_SEEK, SITE_SHOW_READ);
       },
@@ -60,8 +60,8 @@ void show_block(std::string_view file_name) {
     platform::HALT(7);
   }
   script::write_line(stdout, "position: " + std::to_string(found.position));
-  script::write_line(stdout, "tag: " + block.MENUTAG.str());
-  script::write_line(stdout, "banner: " + block.MENUBANNER.str());
+  script::write_line(stdout, "tag: " + block.key_tag.str());
+  script::write_line(stdout, "banner: " + block.banner.str());
   script::write_line(stdout, "size: " + std::to_string(size));
   script::write_line(stdout, "date: " + packed_date_time(stamp));
   platform::HALT(0);
