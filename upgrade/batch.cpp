@@ -13,6 +13,7 @@
 #include "upgrade/driver.h"
 #include "upgrade/show_block.h"
 
+namespace upgrade {
 namespace {
 
 constexpr std::string_view USAGE_LINE = "usage: zxxfer [--help | --version | --show FILE | NAME]";
@@ -37,27 +38,28 @@ constexpr std::string_view HELP_TEXT =
 // is not found ends the run at once, with nothing renamed.
 [[noreturn]] void upgrade_named_menu(std::string_view name) {
   script::start();
-  upgrade::run_from_script();
-  upgrade::take_menu_name(script::typed_text(name));
-  if (!MENUFOUND) {
-    script::write_line(stderr, "Menu Not Found: " + MENUNAME + ".EXE");
+  UpgradeState state;
+  state.mode = RunMode::script;
+  take_menu_name(state, script::typed_text(name));
+  if (!state.menu_found) {
+    script::write_line(stderr, "Menu Not Found: " + state.menu_name + ".EXE");
     platform::HALT(7);
   }
-  upgrade::upgrade_menu();
+  upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
   platform::HALT(0);
 }
 
 // "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "zxxfer " + script::version_in_tag(upgrade::RELEASE_TAG) + "\n";
+  const std::string line = "zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   platform::HALT(0);
 }
 
 }  // namespace
 
-void zxxfer_command_line(int argc, char** argv) {
+void run_command_line(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (first == "--help" && argc == 2) {
     std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
@@ -71,3 +73,5 @@ void zxxfer_command_line(int argc, char** argv) {
   if (!first.starts_with('-') && argc == 2) upgrade_named_menu(first);
   script::usage_error(USAGE_LINE);
 }
+
+}  // namespace upgrade
