@@ -35,7 +35,7 @@
 #include "platform/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/config_transfer.h"
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 #include "upgrade/driver.h"
 #include "upgrade/upgrade_state.h"
 #include "viewer/record.h"

@@ -3,7 +3,7 @@
 // to the menu program and is carried over as it lies. Also the tag and banner of this
 // release and the constants of the block scan.
 //
-// Old names, for readers of the menu program's documentation:
+// Old names, as older notes on this utility call them:
 //   CONFIGBUF        UpgradeState::old_block         MENUTAG      MenuConfigBlock::key_tag
 //   CHECKBUF         UpgradeState::fresh_candidate   MENUBANNER   MenuConfigBlock::banner
 //   CONFIGPOS        UpgradeState::block_position    NEWTAG       RELEASE_TAG

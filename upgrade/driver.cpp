@@ -12,7 +12,7 @@
 #include "platform/program.h"
 #include "platform/short_string.h"
 #include "upgrade/config_transfer.h"
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 #include "upgrade/frames.h"
 
 namespace upgrade {

@@ -13,7 +13,7 @@
 #include "support/menu_fixture.h"
 #include "support/tmpfs_mount.h"
 #include "support/upgrade_run.h"
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The file copy: block reads and writes of untyped files with a record size of 1, so every
 // count is a count of bytes; the source's time stamp goes onto the copy last.
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 
 #include <cstdint>
 #include <string>
