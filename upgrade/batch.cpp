@@ -18,8 +18,8 @@ namespace {
 
 constexpr std::string_view USAGE_LINE = "usage: zxxfer [--help | --version | --show FILE | NAME]";
 
-constexpr std::string_view HELP_TEXT =
-    "usage: zxxfer [--help | --version | --show FILE | NAME]\n"
+// What --help prints below the usage line.
+constexpr std::string_view HELP_BODY =
     "\n"
     "Without arguments: the upgrade on the terminal, asking for the menu's name.\n"
     "\n"
@@ -42,7 +42,7 @@ constexpr std::string_view HELP_TEXT =
   state.mode = RunMode::script;
   take_menu_name(state, script::typed_text(name));
   if (!state.menu_found) {
-    script::write_line(stderr, "Menu Not Found: " + state.menu_name + ".EXE");
+    script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
     platform::HALT(7);
   }
   upgrade_menu(state);
@@ -62,7 +62,8 @@ constexpr std::string_view HELP_TEXT =
 void run_command_line(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (first == "--help" && argc == 2) {
-    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
+    const std::string help = std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY);
+    std::fwrite(help.data(), 1, help.size(), stdout);
     platform::HALT(0);
   }
   if (first == "--version" && argc == 2) print_version();

@@ -2,6 +2,7 @@
 // the old block kept in the state, and its stamped write into the fresh copy.
 #include "upgrade/config_transfer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_files.h"
@@ -42,7 +43,7 @@ void find_block(UpgradeState& state, std::string_view file_name, std::uint8_t* b
       },
       block);
   state.block_position = static_cast<std::int32_t>(found.position);
-  const std::size_t tag_length = block[0] < 14 ? block[0] : 14;
+  const std::size_t tag_length = std::min<std::size_t>(block[0], TAG_PREFIX.size());
   state.tag_head.assign(std::string_view(reinterpret_cast<const char*>(block) + 1, tag_length));
   if (found.block_bytes < CONFIG_BLOCK_BYTES) fatal_error(state.mode, corrupted);
 }

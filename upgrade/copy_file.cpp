@@ -19,6 +19,8 @@ constexpr std::uint32_t SITE_COPY_WRITE = 0x0002'0120;
 constexpr std::uint32_t SITE_COPY_CLOSE_SOURCE = 0x0002'0130;
 constexpr std::uint32_t SITE_COPY_CLOSE_DESTINATION = 0x0002'0140;
 
+constexpr std::string_view CANNOT_OPEN = "Fatal Error: Can not open: ";
+
 }  // namespace
 
 // The loop ends on a read of 0 bytes or on a write that moved fewer bytes than it was given
@@ -31,7 +33,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   dos::UntypedFile source;
   dos::assign(source, source_copy);
   dos::reset(source, 1);
-  if (dos::IORESULT() != 0) fatal_error(mode, "Fatal Error: Can not open: " + source_copy);
+  if (dos::IORESULT() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + source_copy);
 
   std::uint32_t stamp = 0;
   dos::get_ftime(source, stamp);
@@ -39,7 +41,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   dos::UntypedFile destination;
   dos::assign(destination, destination_copy);
   dos::rewrite(destination, 1);
-  if (dos::IORESULT() != 0) fatal_error(mode, "Fatal Error: Can not open: " + destination_copy);
+  if (dos::IORESULT() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy);
 
   std::vector<std::uint8_t> buffer(COPY_BLOCK_BYTES);
   std::size_t bytes_read = 0;

@@ -43,7 +43,8 @@ void ask_for_menu(UpgradeState& state) {
     take_menu_name(state, typed);
     if (!state.menu_found) {
       blank_line();
-      WRITELN(std::string(MESSAGE_MARK) + "Menu Not Found: " + state.menu_name + ".EXE");
+      WRITELN(std::string(MESSAGE_MARK) + std::string(MENU_NOT_FOUND) + state.menu_name +
+              ".EXE");
     }
   } while (!state.menu_found);
 }
@@ -89,7 +90,7 @@ void upgrade_menu(UpgradeState& state) {
   dos::rename(state.menu_file, name + ".BAK");
   if (dos::IORESULT() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
 
-  announce(state.mode, "* Copying: ZX.EXE to: " + name + ".EXE.");
+  announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
   copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE");
 
   announce(state.mode, "* Obtaining Old Configuration.");

@@ -9,6 +9,9 @@
 
 namespace upgrade {
 
+// What is said, before the file's name, of a menu that is not found.
+constexpr std::string_view MENU_NOT_FOUND = "Menu Not Found: ";
+
 // s (up to 255 characters) with 'a' to 'z' made 'A' to 'Z'; every other byte kept.
 std::string upper_case_ascii(std::string_view s);
 

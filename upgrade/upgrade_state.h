@@ -35,7 +35,7 @@ struct UpgradeState {
   // Where the last block scan ended: after a scan that found one, the block's start.
   std::int32_t block_position = 0;
   // The first 14 characters of the tag of the last scan's final candidate.
-  platform::ShortString<14> tag_head;
+  platform::ShortString<TAG_PREFIX.size()> tag_head;
 };
 
 }  // namespace upgrade
