@@ -35,8 +35,9 @@
 #include "platform/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/config_transfer.h"
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 #include "upgrade/driver.h"
+#include "upgrade/upgrade_state.h"
 #include "viewer/record.h"
 #include "viewer/record_search.h"
 #include "viewer/selfupdate.h"
@@ -502,18 +503,19 @@ void bench_scan_and_copy() {
   // A file without a block: the scan reads to the end and the routine ends the program
   // through its fatal box, which the scripted Enter closes.
   const auto scan_side = [](const std::string& name) {
+    const auto state = std::make_shared<upgrade::UpgradeState>();
     return Side{[] { fresh_console({ENTER_KEY}); },
-                [name] {
+                [name, state] {
                   try {
-                    ObtainConfig(name);
+                    upgrade::read_old_block(*state, name);
                   } catch (const platform::ProgramExit& end) {
                     if (end.exit_code == 7) return;
                     throw;
                   }
-                  throw std::runtime_error("ObtainConfig found a block in a file without one");
+                  throw std::runtime_error("read_old_block found a block in a file without one");
                 },
-                [] {
-                  if (MENUFILE.is_open()) dos::close(MENUFILE);
+                [state] {
+                  if (state->menu_file.is_open()) dos::close(state->menu_file);
                   dos::IORESULT();
                 }};
   };
@@ -523,7 +525,7 @@ void bench_scan_and_copy() {
   measure("block scan, 256 MiB, no block, vs cat", scan_side(source), cat_side(source));
 
   const std::string pairs = MENU_PAIRS_FILE;
-  write_pairs(pairs, PAIRS_FILE_BYTES, upgrade::SCANPREFIX);
+  write_pairs(pairs, PAIRS_FILE_BYTES, upgrade::CANDIDATE_FIRST_BYTES);
   warm(pairs);
   measure("block scan, 16 MiB of the tag's first two bytes, vs cat", scan_side(pairs),
           cat_side(pairs));
@@ -534,7 +536,7 @@ void bench_scan_and_copy() {
                     remove_file(ours_copy);
                     fresh_console();
                   },
-                  [&] { COPYFILE(source, ours_copy); }};
+                  [&] { upgrade::copy_file(upgrade::RunMode::terminal, source, ours_copy); }};
   const Side cp{[&] { remove_file(cp_copy); }, [&] { run_tool({"cp", source, cp_copy}, false); }};
   measure("file copy, 256 MiB, vs cp", copy, cp);
   if (!same_contents(source, ours_copy)) note("copy: the copy differs from its source");
@@ -548,8 +550,8 @@ void bench_scan_and_copy() {
 // A configuration block with the tag and banner given, the rest zeros.
 upgrade::MenuConfigBlock config_block(std::string_view tag, std::string_view banner) {
   upgrade::MenuConfigBlock block{};
-  block.MENUTAG.assign(tag);
-  block.MENUBANNER.assign(banner);
+  block.key_tag.assign(tag);
+  block.banner.assign(banner);
   return block;
 }
 
@@ -561,7 +563,7 @@ upgrade::MenuConfigBlock config_block(std::string_view tag, std::string_view ban
 void bench_whole_upgrade() {
   const std::int64_t block_at = UPGRADE_FILE_BYTES - BLOCK_FROM_END;
   append_filler(DISTRIBUTION_FILE, UPGRADE_FILE_BYTES, 5);
-  const upgrade::MenuConfigBlock fresh = config_block(upgrade::NEWTAG, upgrade::NEWBANNER);
+  const upgrade::MenuConfigBlock fresh = config_block(upgrade::RELEASE_TAG, upgrade::RELEASE_BANNER);
   write_at(DISTRIBUTION_FILE, block_at, &fresh, sizeof fresh);
   append_filler(OLD_MENU_FILE, UPGRADE_FILE_BYTES, 6);
   upgrade::MenuConfigBlock old =
@@ -584,7 +586,7 @@ void bench_whole_upgrade() {
     std::ifstream in(UPGRADED_FILE, std::ios::binary);
     in.seekg(block_at);
     in.read(reinterpret_cast<char*>(&stored), sizeof stored);
-    if (!in || !(stored.MENUTAG == fresh.MENUTAG) ||
+    if (!in || !(stored.key_tag == fresh.key_tag) ||
         std::memcmp(stored.opaque_head, old.opaque_head, sizeof old.opaque_head) != 0)
       throw std::runtime_error("the fresh copy does not hold the stamped old block");
   };
@@ -595,7 +597,8 @@ void bench_whole_upgrade() {
                   },
                   [] {
                     try {
-                      zxxfer_run();
+                      upgrade::UpgradeState state;
+                      upgrade::run_on_terminal(state);
                     } catch (const platform::ProgramExit& end) {
                       if (end.exit_code == 0) return;
                       throw;
@@ -610,7 +613,7 @@ void bench_whole_upgrade() {
                   }};
   measure("whole upgrade, 256 MiB, vs cp + cat + sync", ours, peer);
 
-  note("whole upgrade: zxxfer_run in-process from the version box to \"Completed\"; each "
+  note("whole upgrade: upgrade::run_on_terminal in-process from the version box to \"Completed\"; each "
        "run of either side starts after a sync");
   for (const char* name : {DISTRIBUTION_FILE, OLD_MENU_FILE, UPGRADED_FILE, BACKUP_FILE,
                            UPGRADE_CP_FILE})

@@ -13,12 +13,13 @@
 #include "upgrade/driver.h"
 #include "upgrade/show_block.h"
 
+namespace upgrade {
 namespace {
 
 constexpr std::string_view USAGE_LINE = "usage: zxxfer [--help | --version | --show FILE | NAME]";
 
-constexpr std::string_view HELP_TEXT =
-    "usage: zxxfer [--help | --version | --show FILE | NAME]\n"
+// What --help prints below the usage line.
+constexpr std::string_view HELP_BODY =
     "\n"
     "Without arguments: the upgrade on the terminal, asking for the menu's name.\n"
     "\n"
@@ -37,30 +38,32 @@ constexpr std::string_view HELP_TEXT =
 // is not found ends the run at once, with nothing renamed.
 [[noreturn]] void upgrade_named_menu(std::string_view name) {
   script::start();
-  upgrade::run_from_script();
-  upgrade::take_menu_name(script::typed_text(name));
-  if (!MENUFOUND) {
-    script::write_line(stderr, "Menu Not Found: " + MENUNAME + ".EXE");
+  UpgradeState state;
+  state.mode = RunMode::script;
+  take_menu_name(state, script::typed_text(name));
+  if (!state.menu_found) {
+    script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
     platform::HALT(7);
   }
-  upgrade::upgrade_menu();
+  upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
   platform::HALT(0);
 }
 
 // "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "zxxfer " + script::version_in_tag(upgrade::NEWTAG) + "\n";
+  const std::string line = "zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   platform::HALT(0);
 }
 
 }  // namespace
 
-void zxxfer_command_line(int argc, char** argv) {
+void run_command_line(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (first == "--help" && argc == 2) {
-    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
+    const std::string help = std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY);
+    std::fwrite(help.data(), 1, help.size(), stdout);
     platform::HALT(0);
   }
   if (first == "--version" && argc == 2) print_version();
@@ -71,3 +74,5 @@ void zxxfer_command_line(int argc, char** argv) {
   if (!first.starts_with('-') && argc == 2) upgrade_named_menu(first);
   script::usage_error(USAGE_LINE);
 }
+
+}  // namespace upgrade

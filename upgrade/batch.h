@@ -2,6 +2,10 @@
 // runs on the terminal as always; with them it never sets the terminal up.
 #pragma once
 
+namespace upgrade {
+
 // Runs the form the arguments ask for (--help, --version, --show FILE, or NAME: the whole
 // upgrade of that menu) and ends the program; a usage error ends it with exit code 2.
-[[noreturn]] void zxxfer_command_line(int argc, char** argv);
+[[noreturn]] void run_command_line(int argc, char** argv);
+
+}  // namespace upgrade

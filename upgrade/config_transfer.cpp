@@ -1,64 +1,61 @@
-// The configuration transfer over MENUFILE: the block scan on the DOS file, the old block
-// kept in CONFIGBUF, and its stamped write into the fresh copy.
+// The configuration transfer over the state's menu file: the block scan on the DOS file,
+// the old block kept in the state, and its stamped write into the fresh copy.
 #include "upgrade/config_transfer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_files.h"
 #include "upgrade/config_scan.h"
 #include "upgrade/frames.h"
-#include "upgrade/menu_file.h"
 
-upgrade::MenuConfigBlock CONFIGBUF;
-std::uint8_t CHECKBUF[upgrade::CONFIG_BLOCK_BYTES];
-std::int32_t CONFIGPOS = 0;
-platform::ShortString<14> TAGHEAD;
-
+namespace upgrade {
 namespace {
 
 // Places of the transfer's file operations in the run-time error line.
 constexpr std::uint32_t SITE_SCAN_OPEN = 0x0002'0210;
 constexpr std::uint32_t SITE_SCAN_SEEK = 0x0002'0220;
 constexpr std::uint32_t SITE_SCAN_READ = 0x0002'0230;
-constexpr std::uint32_t SITE_OBTAIN_CLOSE = 0x0002'0240;
-constexpr std::uint32_t SITE_MODIFY_SEEK = 0x0002'0250;
-constexpr std::uint32_t SITE_MODIFY_WRITE = 0x0002'0260;
-constexpr std::uint32_t SITE_MODIFY_CLOSE = 0x0002'0270;
-constexpr std::uint32_t SITE_MODIFY_COMMIT = 0x0002'0280;
+constexpr std::uint32_t SITE_READ_CLOSE = 0x0002'0240;
+constexpr std::uint32_t SITE_WRITE_SEEK = 0x0002'0250;
+constexpr std::uint32_t SITE_WRITE_BLOCK = 0x0002'0260;
+constexpr std::uint32_t SITE_WRITE_CLOSE = 0x0002'0270;
+constexpr std::uint32_t SITE_WRITE_COMMIT = 0x0002'0280;
 
-constexpr std::string_view OBTAIN_CORRUPTED =
+constexpr std::string_view OLD_FILE_CORRUPTED =
     "ObtainConfig: File Corrupted, Re-load from distribution disk!";
-constexpr std::string_view MODIFY_CORRUPTED =
+constexpr std::string_view FRESH_FILE_CORRUPTED =
     "ModifyConfig: File corrupted, Re-load from distribution disk!";
-constexpr std::string_view MODIFY_WRITE_ERROR = "Write Error: Re-load from distribution disk!";
+constexpr std::string_view SHORT_WRITE_ERROR = "Write Error: Re-load from distribution disk!";
 
-// Reads from MENUFILE at a byte position, the seek and the read under the stopping check.
-std::size_t read_menu_file(std::int64_t pos, std::uint8_t* buf, std::size_t count) {
-  return dos::read_bytes_at(MENUFILE, pos, buf, count, SITE_SCAN_SEEK, SITE_SCAN_READ);
-}
-
-// Opens the named file through MENUFILE and scans it into block, leaving CONFIGPOS and
-// TAGHEAD as the scan ended; a file without a whole acceptable block ends the program
-// with the caller's message.
-void find_block(std::string_view file_name, std::uint8_t* block, std::string_view corrupted) {
-  dos::assign(MENUFILE, file_name);
-  dos::reset(MENUFILE, 1);
+// Opens the named file through state.menu_file and scans it into block, leaving
+// state.block_position and state.tag_head as the scan ended; a file without a whole
+// acceptable block ends the program with the caller's message.
+void find_block(UpgradeState& state, std::string_view file_name, std::uint8_t* block,
+                std::string_view corrupted) {
+  dos::UntypedFile& file = state.menu_file;
+  dos::assign(file, file_name);
+  dos::reset(file, 1);
   dos::io_check(SITE_SCAN_OPEN);
-  CONFIGPOS = upgrade::SCANSTART;
-  const upgrade::ScanResult found = upgrade::scan_for_block(read_menu_file, block);
-  CONFIGPOS = static_cast<std::int32_t>(found.position);
-  const std::size_t tag_len = block[0] < 14 ? block[0] : 14;
-  TAGHEAD.assign(std::string_view(reinterpret_cast<const char*>(block) + 1, tag_len));
-  if (found.block_bytes < upgrade::CONFIG_BLOCK_BYTES) FATALERROR(corrupted);
+  const TaggedBlockScan found = scan_for_block(
+      [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
+        return dos::read_bytes_at(file, pos, buf, count, SITE_SCAN_SEEK, SITE_SCAN_READ);
+      },
+      block);
+  state.block_position = static_cast<std::int32_t>(found.position);
+  const std::size_t tag_length = std::min<std::size_t>(block[0], TAG_PREFIX.size());
+  state.tag_head.assign(std::string_view(reinterpret_cast<const char*>(block) + 1, tag_length));
+  if (found.block_bytes < CONFIG_BLOCK_BYTES) fatal_error(state.mode, corrupted);
 }
 
 }  // namespace
 
 // The backup is only read: the block is kept for the fresh copy and the file closed.
-void ObtainConfig(std::string_view file_name) {
-  find_block(file_name, reinterpret_cast<std::uint8_t*>(&CONFIGBUF), OBTAIN_CORRUPTED);
-  dos::close(MENUFILE);
-  dos::io_check(SITE_OBTAIN_CLOSE);
+void read_old_block(UpgradeState& state, std::string_view file_name) {
+  find_block(state, file_name, reinterpret_cast<std::uint8_t*>(&state.old_block),
+             OLD_FILE_CORRUPTED);
+  dos::close(state.menu_file);
+  dos::io_check(SITE_READ_CLOSE);
 }
 
 // The old block goes in place of the fresh copy's, with this release's tag over the whole
@@ -67,22 +64,25 @@ void ObtainConfig(std::string_view file_name) {
 // the write, as the write would otherwise make it the time of the upgrade. The fresh copy
 // and its directory (which holds the backup's new name too) are flushed to the disk before
 // the close, so that a power cut after "Completed" finds the upgrade whole.
-void ModifyConfig(std::string_view file_name) {
-  find_block(file_name, CHECKBUF, MODIFY_CORRUPTED);
+void write_old_block(UpgradeState& state, std::string_view file_name) {
+  find_block(state, file_name, state.fresh_candidate.data(), FRESH_FILE_CORRUPTED);
+  dos::UntypedFile& file = state.menu_file;
   std::uint32_t stamp = 0;
-  dos::get_ftime(MENUFILE, stamp);
+  dos::get_ftime(file, stamp);
   const bool stamp_read = dos::DOSERROR == 0;
-  dos::seek(MENUFILE, CONFIGPOS);
-  dos::io_check(SITE_MODIFY_SEEK);
-  CONFIGBUF.MENUTAG.assign(upgrade::NEWTAG);
-  CONFIGBUF.MENUBANNER.assign(upgrade::NEWBANNER);
+  dos::seek(file, state.block_position);
+  dos::io_check(SITE_WRITE_SEEK);
+  state.old_block.key_tag.assign(RELEASE_TAG);
+  state.old_block.banner.assign(RELEASE_BANNER);
   std::size_t written = 0;
-  dos::block_write(MENUFILE, &CONFIGBUF, upgrade::CONFIG_BLOCK_BYTES, written);
-  dos::io_check(SITE_MODIFY_WRITE);
-  if (stamp_read) dos::set_ftime(MENUFILE, stamp);
-  if (written < upgrade::CONFIG_BLOCK_BYTES) FATALERROR(MODIFY_WRITE_ERROR);
-  dos::commit(MENUFILE);
-  dos::io_check(SITE_MODIFY_COMMIT);
-  dos::close(MENUFILE);
-  dos::io_check(SITE_MODIFY_CLOSE);
+  dos::block_write(file, &state.old_block, CONFIG_BLOCK_BYTES, written);
+  dos::io_check(SITE_WRITE_BLOCK);
+  if (stamp_read) dos::set_ftime(file, stamp);
+  if (written < CONFIG_BLOCK_BYTES) fatal_error(state.mode, SHORT_WRITE_ERROR);
+  dos::commit(file);
+  dos::io_check(SITE_WRITE_COMMIT);
+  dos::close(file);
+  dos::io_check(SITE_WRITE_CLOSE);
 }
+
+}  // namespace upgrade

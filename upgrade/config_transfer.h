@@ -2,25 +2,20 @@
 // written, stamped with this release's tag and banner, over the block of the fresh copy.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-#include "platform/short_string.h"
-#include "upgrade/config_block.h"
+#include "upgrade/upgrade_state.h"
 
-// The old block, filled by ObtainConfig and written by ModifyConfig.
-extern upgrade::MenuConfigBlock CONFIGBUF;
-// The fresh copy's candidates, read here so that CONFIGBUF is not disturbed.
-extern std::uint8_t CHECKBUF[upgrade::CONFIG_BLOCK_BYTES];
-// The position of the candidate examined; after a scan, the block's start.
-extern std::int32_t CONFIGPOS;
-// The first 14 characters of the last candidate's tag.
-extern platform::ShortString<14> TAGHEAD;
+namespace upgrade {
 
-// Reads the block of the named file into CONFIGBUF; ends through FATALERROR when the file
-// holds none.
-void ObtainConfig(std::string_view file_name);
+// Reads the block of the named file into state.old_block, through state.menu_file, and
+// leaves state.block_position and state.tag_head as the scan ended; ends through
+// fatal_error when the file holds none.
+void read_old_block(UpgradeState& state, std::string_view file_name);
 
-// Finds the block of the named file and writes CONFIGBUF over it with NEWTAG and NEWBANNER
-// put in; ends through FATALERROR when the file holds none or the write comes up short.
-void ModifyConfig(std::string_view file_name);
+// Finds the block of the named file (its candidates read into state.fresh_candidate) and
+// writes state.old_block over it with RELEASE_TAG and RELEASE_BANNER put in; ends through
+// fatal_error when the file holds none or the write comes up short.
+void write_old_block(UpgradeState& state, std::string_view file_name);
+
+}  // namespace upgrade

@@ -12,51 +12,47 @@
 #include "platform/program.h"
 #include "platform/short_string.h"
 #include "upgrade/config_transfer.h"
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 #include "upgrade/frames.h"
 
-std::string MENUNAME;
-bool MENUFOUND = false;
-
+namespace upgrade {
 namespace {
 
-constexpr std::string_view PROMPT = "\xAF\xAF\xCD\xCD\xAF Enter Menu Name: ";
-constexpr std::string_view NOT_FOUND = "\xAF\xAF\xCD\xCD\xAF Menu Not Found: ";
 // The distribution copy, always taken from the current directory.
 constexpr std::string_view DISTRIBUTION_COPY = "ZX.EXE";
-constexpr std::size_t MENUNAME_MAX = 80;
-
-bool scripted = false;
+// The characters of a typed line that make the menu name.
+constexpr std::size_t MENU_NAME_MAX = 80;
 
 // The line of one blank that spaces the driver's lines.
 void blank_line() { WRITELN(" "); }
 
 // A step's line: below a spacing line on the screen, or a line of standard output.
-void announce(std::string_view line) {
-  if (scripted) return script::write_line(stdout, line);
+void announce(RunMode mode, std::string_view line) {
+  if (mode == RunMode::script) return script::write_line(stdout, line);
   blank_line();
   WRITELN(line);
 }
 
 // Asks until the typed name names a menu program file that can be opened for writing.
-void ask_for_menu() {
+void ask_for_menu(UpgradeState& state) {
   do {
     blank_line();
-    WRITE(PROMPT);
+    WRITE(std::string(MESSAGE_MARK) + "Enter Menu Name: ");
     const std::string typed = READLN();
     blank_line();
-    upgrade::take_menu_name(typed);
-    if (!MENUFOUND) {
+    take_menu_name(state, typed);
+    if (!state.menu_found) {
       blank_line();
-      WRITELN(std::string(NOT_FOUND) + MENUNAME + ".EXE");
+      WRITELN(std::string(MESSAGE_MARK) + std::string(MENU_NOT_FOUND) + state.menu_name +
+              ".EXE");
     }
-  } while (!MENUFOUND);
+  } while (!state.menu_found);
 }
 
 }  // namespace
 
 // Only ASCII letters change: code page 437 letters above 127 stay as they are.
-std::string UPPERCASE(std::string_view s) {
+std::string upper_case_ascii(std::string_view s) {
   std::string upper = platform::cut(s, 255);
   for (char& ch : upper)
     if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
@@ -64,49 +60,44 @@ std::string UPPERCASE(std::string_view s) {
 }
 
 // The steps of a run, in order; the only loop is the prompt's.
-void zxxfer_run() {
+void run_on_terminal(UpgradeState& state) {
   CLSALL();
-  DISPLAYTITLE();
-  DISPLAYVERSION();
-  DISPLAYTITLE();
+  draw_title_bar();
+  show_version_box();
+  draw_title_bar();
 
-  ask_for_menu();
-  upgrade::upgrade_menu();
+  ask_for_menu(state);
+  upgrade_menu(state);
 
-  announce("* Completed, Press ENTER to continue.");
-  upgrade::wait_for_enter();
+  announce(state.mode, "* Completed, Press ENTER to continue.");
+  wait_for_enter();
   CLSALL();
   platform::HALT(0);
 }
 
-namespace upgrade {
-
-void take_menu_name(std::string_view typed) {
-  MENUNAME = UPPERCASE(platform::cut(typed, MENUNAME_MAX));
+void take_menu_name(UpgradeState& state, std::string_view typed) {
+  state.menu_name = upper_case_ascii(platform::cut(typed, MENU_NAME_MAX));
   // A full stop ends the name even when it belongs to a directory.
-  const std::size_t stop = MENUNAME.find('.');
-  if (stop != std::string::npos) MENUNAME.erase(stop);
-  MENUFOUND = FILEOF(MENUNAME + ".EXE");
+  const std::size_t stop = state.menu_name.find('.');
+  if (stop != std::string::npos) state.menu_name.erase(stop);
+  state.menu_found = FILEOF(state.menu_name + ".EXE");
 }
 
-void upgrade_menu() {
-  announce("* Renaming: " + MENUNAME + ".EXE to: " + MENUNAME + ".BAK.");
-  dos::assign(MENUFILE, MENUNAME + ".EXE");
-  dos::rename(MENUFILE, MENUNAME + ".BAK");
-  if (dos::IORESULT() != 0) FATALERROR("Error Renaming Menu: " + MENUNAME);
+void upgrade_menu(UpgradeState& state) {
+  const std::string& name = state.menu_name;
+  announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
+  dos::assign(state.menu_file, name + ".EXE");
+  dos::rename(state.menu_file, name + ".BAK");
+  if (dos::IORESULT() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
 
-  announce("* Copying: ZX.EXE to: " + MENUNAME + ".EXE.");
-  COPYFILE(DISTRIBUTION_COPY, MENUNAME + ".EXE");
+  announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
+  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE");
 
-  announce("* Obtaining Old Configuration.");
-  ObtainConfig(MENUNAME + ".BAK");
+  announce(state.mode, "* Obtaining Old Configuration.");
+  read_old_block(state, name + ".BAK");
 
-  announce("* Modifying New Configuration.");
-  ModifyConfig(MENUNAME + ".EXE");
+  announce(state.mode, "* Modifying New Configuration.");
+  write_old_block(state, name + ".EXE");
 }
-
-void run_from_script() { scripted = true; }
-
-bool from_script() { return scripted; }
 
 }  // namespace upgrade

@@ -5,34 +5,30 @@
 #include <string>
 #include <string_view>
 
-#include "upgrade/menu_file.h"
-
-// The menu name as typed (at most 80 characters), upper-cased and cut at its first full
-// stop; every file name of the menu is formed from it.
-extern std::string MENUNAME;
-// Whether MENUNAME + ".EXE" was found.
-extern bool MENUFOUND;
-
-// S (up to 255 characters) with 'a' to 'z' made 'A' to 'Z'; every other byte kept.
-std::string UPPERCASE(std::string_view s);
-
-// Runs the utility from the first screen to its end; never returns.
-[[noreturn]] void zxxfer_run();
+#include "upgrade/upgrade_state.h"
 
 namespace upgrade {
 
-// Takes a line as typed at the prompt: MENUNAME is its first 80 characters, upper-cased
-// and cut at the first full stop, and MENUFOUND tells whether MENUNAME + ".EXE" exists.
-void take_menu_name(std::string_view typed);
+// What is said, before the file's name, of a menu that is not found.
+constexpr std::string_view MENU_NOT_FOUND = "Menu Not Found: ";
 
-// The upgrade of the menu MENUNAME names, each step announced before it runs: the rename
-// to the backup, the copy of the distribution copy, the configuration transfer. Returns
-// when all are done; a failure ends the program through FATALERROR.
-void upgrade_menu();
+// s (up to 255 characters) with 'a' to 'z' made 'A' to 'Z'; every other byte kept.
+std::string upper_case_ascii(std::string_view s);
 
-// A run from a script: the step lines go to standard output as plain lines (no spacing
-// line between them), a failure's message to standard error, and nothing waits for a key.
-void run_from_script();
-bool from_script();
+// Runs the utility on the terminal from the first screen to its end, in state (whose mode
+// is the terminal's); never returns.
+[[noreturn]] void run_on_terminal(UpgradeState& state);
+
+// Takes a line as typed at the prompt: state.menu_name is its first 80 characters,
+// upper-cased and cut at the first full stop, and state.menu_found tells whether
+// menu_name + ".EXE" exists.
+void take_menu_name(UpgradeState& state, std::string_view typed);
+
+// The upgrade of the menu state.menu_name names, each step announced before it runs: the
+// rename to the backup, the copy of the distribution copy, the configuration transfer.
+// Returns when all are done; a failure ends the program through fatal_error. From a
+// script the step lines go to standard output as plain lines (no spacing line between
+// them).
+void upgrade_menu(UpgradeState& state);
 
 }  // namespace upgrade

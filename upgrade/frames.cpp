@@ -9,8 +9,8 @@
 #include "platform/console.h"
 #include "platform/program.h"
 #include "platform/short_string.h"
-#include "upgrade/driver.h"
 
+namespace upgrade {
 namespace {
 
 constexpr char TOP_LEFT = '\xC9', TOP_RIGHT = '\xBB', BOTTOM_LEFT = '\xC8',
@@ -20,9 +20,6 @@ constexpr char TOP_LEFT = '\xC9', TOP_RIGHT = '\xBB', BOTTOM_LEFT = '\xC8',
 constexpr std::uint8_t ATTR_TITLE_FRAME = 6;
 constexpr std::uint8_t ATTR_BOX = 12;
 constexpr std::uint8_t ATTR_LABEL = 13;
-
-// The mark that opens every fatal message: " »»══» ".
-constexpr std::string_view FATAL_MARK = " \xAF\xAF\xCD\xCD\xAF ";
 
 // One frame character at a screen cell of the full-screen window.
 void put_at(int col, int row, char ch) {
@@ -58,8 +55,6 @@ std::string title_row(char left, char divider, char right, std::string_view f1,
 
 }  // namespace
 
-namespace upgrade {
-
 // Only Enter goes on; a scan code of an extended key is read like any other byte and can
 // never be 13, so both of its bytes are passed over.
 void wait_for_enter() {
@@ -67,17 +62,15 @@ void wait_for_enter() {
   }
 }
 
-}  // namespace upgrade
-
 // The work area is cleared without touching the bottom row.
-void CLSWORK() {
+void clear_work_area() {
   WINDOW(1, 1, 80, 24);
   CLRSCR();
   WINDOW(1, 1, 80, 25);
 }
 
 // Corners first, then the top and bottom rules column by column, then the sides row by row.
-void FRAMEWINDOW(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
+void frame_window(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
   WINDOW(1, 1, 80, 25);
   const std::uint8_t caller_attr = TEXTATTR;
   TEXTATTR = frame_attr;
@@ -103,29 +96,29 @@ void FRAMEWINDOW(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
 // characters a row, in a box from column 1 to 78 that grows downwards from row 11 as
 // needed; every character of it stays readable.
 // From a script the message is a line on standard error, and nothing waits.
-void FATALERROR(std::string_view message) {
-  if (upgrade::from_script()) {
+void fatal_error(RunMode mode, std::string_view message) {
+  if (mode == RunMode::script) {
     script::write_line(stderr, platform::cut(message, 255));
     platform::HALT(7);
   }
-  const std::string text = std::string(FATAL_MARK) + platform::cut(message, 255);
-  const int length = static_cast<int>(text.size()) - static_cast<int>(FATAL_MARK.size());
+  const std::string shown = platform::cut(message, 255);
+  // One blank after the box's left edge, then the mark and the message.
+  const std::string text = " " + std::string(MESSAGE_MARK) + shown;
+  const int length = static_cast<int>(shown.size());
   WINDOW(1, 1, 80, 25);
   TEXTATTR = ATTR_BOX;
   if (length <= 68) {
     const int x1 = (80 - length) / 2 - 4;
     const int x2 = length + x1 + 7;
-    FRAMEWINDOW(x1, 12, x2, 12, ATTR_BOX);
+    frame_window(x1, 12, x2, 12, ATTR_BOX);
     WRITE(text);
   } else {
-    const int rows = (static_cast<int>(text.size()) + upgrade::FATAL_ROW_CHARS - 1) /
-                     upgrade::FATAL_ROW_CHARS;
+    const int rows = (static_cast<int>(text.size()) + FATAL_ROW_CHARS - 1) / FATAL_ROW_CHARS;
     const int y1 = 12 - (rows - 1) / 2;
-    FRAMEWINDOW(2, y1, 77, y1 + rows - 1, ATTR_BOX);
+    frame_window(2, y1, 77, y1 + rows - 1, ATTR_BOX);
     for (int r = 0; r < rows; ++r) {
       GOTOXY(1, r + 1);
-      WRITE(std::string_view(text).substr(r * upgrade::FATAL_ROW_CHARS,
-                                          upgrade::FATAL_ROW_CHARS));
+      WRITE(std::string_view(text).substr(r * FATAL_ROW_CHARS, FATAL_ROW_CHARS));
     }
   }
   WINDOW(1, 1, 80, 25);
@@ -133,14 +126,14 @@ void FATALERROR(std::string_view message) {
   // once more to standard error at the end.
   platform::add_end_text(text);
   BEEP();
-  upgrade::wait_for_enter();
+  wait_for_enter();
   CLSALL();
   platform::HALT(7);
 }
 
 // Ten rows of 51 characters written into a window of that width, so that the console's
 // wrap at the window's edge carries each to the next row.
-void DISPLAYVERSION() {
+void show_version_box() {
   WINDOW(15, 7, 65, 17);
   TEXTATTR = ATTR_BOX;
   const std::string rows[] = {
@@ -158,13 +151,13 @@ void DISPLAYVERSION() {
   };
   for (const std::string& row : rows) WRITE(row);
   WINDOW(1, 1, 80, 25);
-  upgrade::wait_for_enter();
+  wait_for_enter();
 }
 
 // The frame goes down in brown as three full rows; the labels are then written over their
 // fields in light magenta, leaving the dividers brown.
-void DISPLAYTITLE() {
-  CLSWORK();
+void draw_title_bar() {
+  clear_work_area();
   TEXTATTR = ATTR_TITLE_FRAME;
   const std::string rule23(23, HORIZONTAL), rule14(14, HORIZONTAL), rule11(11, HORIZONTAL),
       rule27(27, HORIZONTAL);
@@ -186,3 +179,5 @@ void DISPLAYTITLE() {
   WRITE(label4);
   GOTOXY(1, 5);
 }
+
+}  // namespace upgrade

@@ -5,7 +5,8 @@
 
 // Arguments ask for a form for scripts, which needs no terminal.
 int main(int argc, char** argv) {
-  if (argc > 1) zxxfer_command_line(argc, argv);
+  if (argc > 1) upgrade::run_command_line(argc, argv);
   platform::program_start("zxxfer");
-  zxxfer_run();
+  upgrade::UpgradeState state;
+  upgrade::run_on_terminal(state);
 }

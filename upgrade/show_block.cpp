@@ -11,6 +11,7 @@
 #include "upgrade/config_block.h"
 #include "upgrade/config_scan.h"
 
+namespace upgrade {
 namespace {
 
 // Places of the file operations in the run-time error line.
@@ -42,8 +43,8 @@ void show_block(std::string_view file_name) {
   dos::FileMode = dos::FILE_MODE_READ_WRITE;
   dos::io_check(SITE_SHOW_OPEN);
 
-  upgrade::MenuConfigBlock block;
-  const upgrade::ScanResult found = upgrade::scan_for_block(
+  MenuConfigBlock block;
+  const TaggedBlockScan found = scan_for_block(
       [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
         return dos::read_bytes_at(file, pos, buf, count, SITE_SHOW_SEEK, SITE_SHOW_READ);
       },
@@ -55,14 +56,16 @@ void show_block(std::string_view file_name) {
   dos::close(file);
   dos::io_check(SITE_SHOW_CLOSE);
 
-  if (found.block_bytes < upgrade::CONFIG_BLOCK_BYTES) {
+  if (found.block_bytes < CONFIG_BLOCK_BYTES) {
     script::write_line(stderr, "zxxfer: " + std::string(file_name) + ": no configuration block");
     platform::HALT(7);
   }
   script::write_line(stdout, "position: " + std::to_string(found.position));
-  script::write_line(stdout, "tag: " + block.MENUTAG.str());
-  script::write_line(stdout, "banner: " + block.MENUBANNER.str());
+  script::write_line(stdout, "tag: " + block.key_tag.str());
+  script::write_line(stdout, "banner: " + block.banner.str());
   script::write_line(stdout, "size: " + std::to_string(size));
   script::write_line(stdout, "date: " + packed_date_time(stamp));
   platform::HALT(0);
 }
+
+}  // namespace upgrade

@@ -160,8 +160,8 @@ std::size_t piece_size(FuzzedDataProvider& in, std::size_t block_size, std::size
 
 void check_config_scan(FuzzedDataProvider& in) {
   Bytes tag = {33};
-  tag.insert(tag.end(), upgrade::NEWTAG.begin(), upgrade::NEWTAG.end());
-  const Shape shape{upgrade::CONFIG_BLOCK_BYTES, tag, 15, upgrade::SCANSTART + 1};
+  tag.insert(tag.end(), upgrade::RELEASE_TAG.begin(), upgrade::RELEASE_TAG.end());
+  const Shape shape{upgrade::CONFIG_BLOCK_BYTES, tag, 15, upgrade::FIRST_SCAN_POSITION};
   const Bytes file = make_file(in, shape);
   const std::size_t piece = piece_size(in, shape.block_size, upgrade::SCAN_PIECE_BYTES);
 

@@ -35,7 +35,7 @@ constexpr std::int64_t CONFIG_FIRST_POSITION = 17651;
 constexpr std::size_t CONFIG_BLOCK_BYTES = 3179;
 inline const char CONFIG_TAG_HEAD[] = "Zentorix \xAE*\xAF V";
 
-// TAGHEAD is the tag cut to 14 characters (fewer when its length byte is below 14); it must
+// The tag head is the tag cut to 14 characters (fewer when its length byte is below 14); it must
 // equal the 14 characters of the prefix, lengths included.
 inline bool config_tag_head_matches(const std::uint8_t* block) {
   const std::size_t head = block[0] < 14 ? block[0] : 14;

@@ -13,7 +13,7 @@
 #include "support/menu_fixture.h"
 #include "support/tmpfs_mount.h"
 #include "support/upgrade_run.h"
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST_F(UpgradeCopy, CopiesWholeWithTheSourcesTimeStamp) {
     stamp_old("ZX.EXE");
     // An older, longer file of the destination's name is replaced, not appended to.
     menu_fixture::write_file("MENU.EXE", Bytes(size + 5000, 'o'));
-    const RunResult r = run({}, [] { COPYFILE("ZX.EXE", "MENU.EXE"); });
+    const RunResult r = run({}, [] { upgrade::copy_file(upgrade::RunMode::terminal, "ZX.EXE", "MENU.EXE"); });
     EXPECT_EQ(r.exit_code, -1);
     EXPECT_EQ(menu_fixture::read_file("MENU.EXE"), source);
     EXPECT_EQ(mtime_of("MENU.EXE"), mtime_of("ZX.EXE"));
@@ -62,7 +62,7 @@ TEST_F(UpgradeCopy, CopiesWholeWithTheSourcesTimeStamp) {
 TEST_F(UpgradeCopy, NamesIgnoreCase) {
   menu_fixture::write_file("zx.exe", Bytes(700, 'n'));
   menu_fixture::write_file("menu.exe", Bytes(900, 'o'));
-  const RunResult r = run({}, [] { COPYFILE("ZX.EXE", "MENU.EXE"); });
+  const RunResult r = run({}, [] { upgrade::copy_file(upgrade::RunMode::terminal, "ZX.EXE", "MENU.EXE"); });
   EXPECT_EQ(r.exit_code, -1);
   EXPECT_EQ(menu_fixture::read_file("MENU.EXE"), Bytes(700, 'n'));
   EXPECT_EQ(menu_fixture::read_file("menu.exe"), Bytes(900, 'o'));
@@ -83,7 +83,7 @@ TEST_F(UpgradeCopy, FileThatCannotBeOpenedEndsInTheFatalBox) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = run({ENTER}, [&] { COPYFILE(c.source, c.destination); });
+    const RunResult r = run({ENTER}, [&] { upgrade::copy_file(upgrade::RunMode::terminal, c.source, c.destination); });
     EXPECT_EQ(r.exit_code, 7);
     EXPECT_NE(fatal_text(r).find(c.message), std::string::npos) << fatal_text(r);
     EXPECT_FALSE(fs::exists("MENU.EXE"));
@@ -102,7 +102,7 @@ TEST_F(UpgradeCopy, FullDiskIsReported) {
   struct rlimit small = old_limit;
   small.rlim_cur = 5000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const RunResult r = run({ENTER}, [] { COPYFILE("ZX.EXE", "MENU.EXE"); });
+  const RunResult r = run({ENTER}, [] { upgrade::copy_file(upgrade::RunMode::terminal, "ZX.EXE", "MENU.EXE"); });
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);
 
@@ -128,7 +128,7 @@ TEST_F(UpgradeCopy, FullFileSystemIsReported) {
   const Bytes source = menu_fixture::make_file(256 * 1024, {}, menu_fixture::Filler::Noisy);
   menu_fixture::write_file("ZX.EXE", source);
   ASSERT_TRUE(disk.fill_leaving(64 * 1024));
-  const RunResult r = run({ENTER}, [] { COPYFILE("ZX.EXE", "MENU.EXE"); });
+  const RunResult r = run({ENTER}, [] { upgrade::copy_file(upgrade::RunMode::terminal, "ZX.EXE", "MENU.EXE"); });
 
   EXPECT_EQ(r.exit_code, 7);
   EXPECT_EQ(fatal_text(r).substr(fatal_text(r).find("Fatal")),

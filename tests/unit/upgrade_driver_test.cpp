@@ -52,7 +52,11 @@ class UpgradeDriver : public UpgradeRun {
     struct timespec times[2] = {{567'993'600, 0}, {567'993'600, 0}};  // 1988
     utimensat(AT_FDCWD, "ZX.EXE", times, 0);
   }
-  RunResult run_zxxfer(const Keys& keys) { return run(keys, [] { zxxfer_run(); }); }
+  RunResult run_zxxfer(const Keys& keys) {
+    state = upgrade::UpgradeState{};
+    return run(keys, [this] { upgrade::run_on_terminal(state); });
+  }
+  upgrade::UpgradeState state;
 };
 
 // A power cut after "Completed" must find the upgrade on the disk: the fresh copy is
@@ -121,7 +125,7 @@ TEST_F(UpgradeDriver, TypedNamesAndLowerCaseFiles) {
     const Frame& done = r.frames[r.frames.size() - 1];
     EXPECT_EQ(rstrip(row_text(done, 9)), "* Renaming: MYMENU.EXE to: MYMENU.BAK.");
     EXPECT_EQ(rstrip(row_text(done, 11)), "* Copying: ZX.EXE to: MYMENU.EXE.");
-    EXPECT_EQ(MENUNAME, "MYMENU");
+    EXPECT_EQ(state.menu_name, "MYMENU");
     EXPECT_EQ(menu_fixture::read_file("MYMENU.BAK"), OLD_MENU);
     EXPECT_EQ(menu_fixture::read_file("MYMENU.EXE"), FRESH);
     EXPECT_FALSE(fs::exists("mymenu.exe"));
@@ -236,7 +240,7 @@ TEST_F(UpgradeDriver, BreakAtThePromptEndsWith255) {
 }
 
 TEST(Uppercase, OnlyAsciiLettersChange) {
-  EXPECT_EQ(UPPERCASE("a:\\menu\x84z{`"), "A:\\MENU\x84Z{`");
+  EXPECT_EQ(upgrade::upper_case_ascii("a:\\menu\x84z{`"), "A:\\MENU\x84Z{`");
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(UpgradeScreens, TitleBarCellForCell) {
   TEXTATTR = 0x1E;
   WRITE("bottom row");
   TEXTATTR = 12;
-  DISPLAYTITLE();
+  upgrade::draw_title_bar();
   const Frame f = screen_now();
 
   EXPECT_EQ(row_text(f, 1), "\xC9" + hs(23) + "\xCB" + hs(14) + "\xCB" + hs(11) + "\xCB" +
@@ -71,7 +71,7 @@ TEST_F(UpgradeScreens, VersionBoxCellForCellAndOnlyEnterEndsIt) {
   // Any letter, an extended key (F1, then Up) and then Enter: four waits.
   const RunResult r = run({'x', 0, 0x3B, 0, 0x48, ENTER}, [] {
     CLSALL();
-    DISPLAYVERSION();
+    upgrade::show_version_box();
   });
   ASSERT_EQ(r.exit_code, -1);
   ASSERT_EQ(r.frames.size(), 4u);
@@ -121,7 +121,7 @@ TEST_F(UpgradeScreens, VersionBoxCellForCellAndOnlyEnterEndsIt) {
 
 TEST_F(UpgradeScreens, FrameAroundOneCell) {
   TEXTATTR = 0x03;
-  FRAMEWINDOW(10, 10, 10, 10, 6);
+  upgrade::frame_window(10, 10, 10, 10, 6);
   const Frame f = screen_now();
   EXPECT_EQ(row_text(f, 9, 9, 11), "\xC9\xCD\xBB");
   EXPECT_EQ(row_text(f, 10, 9, 11), "\xBA \xBA");
@@ -137,7 +137,7 @@ TEST_F(UpgradeScreens, WorkAreaClearKeepsTheBottomRow) {
   CLRSCR();
   GOTOXY(40, 20);
   TEXTATTR = 0x21;
-  CLSWORK();
+  upgrade::clear_work_area();
   const Frame f = screen_now();
   EXPECT_EQ(attr_at(f, 1, 1), 0x21);
   EXPECT_EQ(attr_at(f, 80, 24), 0x21);
@@ -164,7 +164,7 @@ TEST_F(UpgradeScreens, FatalBoxFitsTheMessage) {
     const RunResult r = run({'q', 0, 0x3B, ENTER}, [&] {
       TEXTATTR = 7;
       CLRSCR();
-      FATALERROR(c.message);
+      upgrade::fatal_error(upgrade::RunMode::terminal, c.message);
     });
     EXPECT_EQ(r.exit_code, 7);
     EXPECT_EQ(r.bells, 1);
@@ -195,7 +195,7 @@ TEST_F(UpgradeScreens, LongFatalMessageWrapsReadably) {
   for (const std::string& message :
        {"Fatal Error: Can not open: " + name + ".EXE", std::string(255, 'w')}) {
     SCOPED_TRACE("message of " + std::to_string(message.size()));
-    const RunResult r = run({ENTER}, [&] { FATALERROR(message); });
+    const RunResult r = run({ENTER}, [&] { upgrade::fatal_error(upgrade::RunMode::terminal, message); });
     EXPECT_EQ(r.exit_code, 7);
     ASSERT_EQ(r.frames.size(), 1u);
     const Frame& f = r.frames.front();
@@ -217,8 +217,8 @@ TEST_F(UpgradeScreens, LongFatalMessageWrapsReadably) {
 }
 
 TEST_F(UpgradeScreens, BreakDuringAWaitEndsWith255) {
-  EXPECT_EQ(run({'a', platform::SCRIPT_BREAK}, [] { FATALERROR("Write Error"); }).exit_code, 255);
-  EXPECT_EQ(run({platform::SCRIPT_BREAK}, [] { DISPLAYVERSION(); }).exit_code, 255);
+  EXPECT_EQ(run({'a', platform::SCRIPT_BREAK}, [] { upgrade::fatal_error(upgrade::RunMode::terminal, "Write Error"); }).exit_code, 255);
+  EXPECT_EQ(run({platform::SCRIPT_BREAK}, [] { upgrade::show_version_box(); }).exit_code, 255);
 }
 
 }  // namespace

@@ -22,7 +22,13 @@ using menu_fixture::make_file;
 constexpr std::int64_t FIRST = menu_fixture::FIRST_BLOCK_POSITION;
 constexpr std::size_t BLOCK = menu_fixture::BLOCK_BYTES;
 
-class UpgradeTransfer : public UpgradeRun {};
+class UpgradeTransfer : public UpgradeRun {
+ protected:
+  // The run's state: each transfer below starts from a fresh one.
+  upgrade::UpgradeState state;
+  void read_old_block(std::string_view file_name) { upgrade::read_old_block(state, file_name); }
+  void write_old_block(std::string_view file_name) { upgrade::write_old_block(state, file_name); }
+};
 
 std::string fatal_text(const RunResult& r) {
   return r.frames.empty() ? "" : rstrip(row_text(r.frames.front(), 12));
@@ -61,13 +67,14 @@ TEST_F(UpgradeTransfer, OldBlockLandsStampedInTheFreshCopy) {
     SCOPED_TRACE(c.name);
     menu_fixture::write_file("MENU.BAK", c.old_menu);
     menu_fixture::write_file("MENU.EXE", c.distribution);
-    const RunResult r = run({}, [] {
-      ObtainConfig("MENU.BAK");
-      EXPECT_EQ(TAGHEAD.str(), "Zentorix \xAE*\xAF V");
-      ModifyConfig("MENU.EXE");
+    state = upgrade::UpgradeState{};
+    const RunResult r = run({}, [this] {
+      read_old_block("MENU.BAK");
+      EXPECT_EQ(state.tag_head.str(), "Zentorix \xAE*\xAF V");
+      write_old_block("MENU.EXE");
     });
     EXPECT_EQ(r.exit_code, -1);
-    EXPECT_EQ(CONFIGPOS, c.new_block);
+    EXPECT_EQ(state.block_position, c.new_block);
     EXPECT_EQ(menu_fixture::read_file("MENU.BAK"), c.old_menu);
     const Bytes fresh = menu_fixture::read_file("MENU.EXE");
     EXPECT_EQ(fresh, menu_fixture::expected_fresh_copy(c.distribution, c.new_block, c.old_menu,
@@ -81,9 +88,9 @@ TEST_F(UpgradeTransfer, LongOldBannerKeepsItsTail) {
   const Bytes distribution = menu_fixture::make_distribution(FIRST + BLOCK, FIRST);
   menu_fixture::write_file("MENU.BAK", old_menu);
   menu_fixture::write_file("MENU.EXE", distribution);
-  run({}, [] {
-    ObtainConfig("MENU.BAK");
-    ModifyConfig("MENU.EXE");
+  run({}, [this] {
+    read_old_block("MENU.BAK");
+    write_old_block("MENU.EXE");
   });
   const Bytes fresh = menu_fixture::read_file("MENU.EXE");
   const std::size_t banner = FIRST + menu_fixture::BANNER_OFFSET;
@@ -114,10 +121,10 @@ TEST_F(UpgradeTransfer, FileWithoutAWholeBlockIsCorrupted) {
     SCOPED_TRACE(c.name);
     menu_fixture::write_file("MENU.BAK", c.file);
     menu_fixture::write_file("MENU.EXE", c.file);
-    const RunResult obtain = run({ENTER}, [] { ObtainConfig("MENU.BAK"); });
+    const RunResult obtain = run({ENTER}, [this] { read_old_block("MENU.BAK"); });
     EXPECT_EQ(obtain.exit_code, 7);
     EXPECT_NE(fatal_text(obtain).find(OBTAIN_MESSAGE), std::string::npos) << fatal_text(obtain);
-    const RunResult modify = run({ENTER}, [] { ModifyConfig("MENU.EXE"); });
+    const RunResult modify = run({ENTER}, [this] { write_old_block("MENU.EXE"); });
     EXPECT_EQ(modify.exit_code, 7);
     EXPECT_NE(fatal_text(modify).find(MODIFY_MESSAGE), std::string::npos) << fatal_text(modify);
     EXPECT_EQ(menu_fixture::read_file("MENU.EXE"), c.file);
@@ -137,7 +144,7 @@ TEST_F(UpgradeTransfer, FileThatCannotBeOpenedStopsTheProgram) {
   };
   for (const Case& c : {Case{"missing", "NOSUCH.BAK", 2}, Case{"read-only", "RO.EXE", 5}}) {
     SCOPED_TRACE(c.name);
-    const RunResult r = run({}, [&] { ObtainConfig(c.file); });
+    const RunResult r = run({}, [&] { read_old_block(c.file); });
     EXPECT_EQ(r.exit_code, c.code);
     char line[40];
     std::snprintf(line, sizeof line, "Runtime error %03d at 0002:0210.", c.code);
@@ -158,11 +165,11 @@ TEST_F(UpgradeTransfer, ShortWriteOfTheBlockIsReported) {
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
   const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
   const RunResult r = run({ENTER}, [&] {
-    ObtainConfig("MENU.BAK");
+    read_old_block("MENU.BAK");
     struct rlimit small = old_limit;
     small.rlim_cur = FIRST + 2000 + 100;
     setrlimit(RLIMIT_FSIZE, &small);
-    ModifyConfig("MENU.EXE");
+    write_old_block("MENU.EXE");
   });
   setrlimit(RLIMIT_FSIZE, &old_limit);
   std::signal(SIGXFSZ, old_handler);

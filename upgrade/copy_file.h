@@ -4,12 +4,16 @@
 #include <cstddef>
 #include <string_view>
 
+#include "upgrade/upgrade_state.h"
+
 namespace upgrade {
+
 // Bytes moved per read and write.
 constexpr std::size_t COPY_BLOCK_BYTES = 1 << 20;
-}  // namespace upgrade
 
 // Copies source to destination byte for byte (an existing destination is replaced) and
-// gives the copy the source's date and time. Ends through FATALERROR when either file
+// gives the copy the source's date and time. Ends through fatal_error when either file
 // cannot be opened or the destination's disk fills up.
-void COPYFILE(std::string_view source_name, std::string_view destination_name);
+void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name);
+
+}  // namespace upgrade

@@ -1,6 +1,6 @@
 // The file copy: block reads and writes of untyped files with a record size of 1, so every
 // count is a count of bytes; the source's time stamp goes onto the copy last.
-#include "upgrade/copyfile.h"
+#include "upgrade/copy_file.h"
 
 #include <cstdint>
 #include <string>
@@ -10,6 +10,7 @@
 #include "platform/short_string.h"
 #include "upgrade/frames.h"
 
+namespace upgrade {
 namespace {
 
 // Places of the copy's file operations in the run-time error line.
@@ -18,19 +19,21 @@ constexpr std::uint32_t SITE_COPY_WRITE = 0x0002'0120;
 constexpr std::uint32_t SITE_COPY_CLOSE_SOURCE = 0x0002'0130;
 constexpr std::uint32_t SITE_COPY_CLOSE_DESTINATION = 0x0002'0140;
 
+constexpr std::string_view CANNOT_OPEN = "Fatal Error: Can not open: ";
+
 }  // namespace
 
 // The loop ends on a read of 0 bytes or on a write that moved fewer bytes than it was given
 // (a full disk). A short copy still gets the time stamp and is closed, and is then reported
 // instead of being handed on as if it were whole.
-void COPYFILE(std::string_view source_name, std::string_view destination_name) {
+void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name) {
   const std::string source_copy = platform::cut(source_name, 255);
   const std::string destination_copy = platform::cut(destination_name, 255);
 
   dos::UntypedFile source;
   dos::assign(source, source_copy);
   dos::reset(source, 1);
-  if (dos::IORESULT() != 0) FATALERROR("Fatal Error: Can not open: " + source_copy);
+  if (dos::IORESULT() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + source_copy);
 
   std::uint32_t stamp = 0;
   dos::get_ftime(source, stamp);
@@ -38,9 +41,9 @@ void COPYFILE(std::string_view source_name, std::string_view destination_name) {
   dos::UntypedFile destination;
   dos::assign(destination, destination_copy);
   dos::rewrite(destination, 1);
-  if (dos::IORESULT() != 0) FATALERROR("Fatal Error: Can not open: " + destination_copy);
+  if (dos::IORESULT() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy);
 
-  std::vector<std::uint8_t> buffer(upgrade::COPY_BLOCK_BYTES);
+  std::vector<std::uint8_t> buffer(COPY_BLOCK_BYTES);
   std::size_t bytes_read = 0;
   std::size_t bytes_written = 0;
   do {
@@ -57,5 +60,7 @@ void COPYFILE(std::string_view source_name, std::string_view destination_name) {
   dos::io_check(SITE_COPY_CLOSE_DESTINATION);
 
   if (bytes_written != bytes_read)
-    FATALERROR("Fatal Error: Can not write: " + destination_copy);
+    fatal_error(mode, "Fatal Error: Can not write: " + destination_copy);
 }
+
+}  // namespace upgrade
