@@ -74,10 +74,10 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
 
 }  // namespace
 
-TerminalInput::TerminalInput(int tty_fd, int out_fd, bool utf8, void (*protocol_on)())
+TerminalInput::TerminalInput(int tty_fd, int out_fd, bool utf8, void (*on_protocol_on)())
     : tty_fd_(tty_fd),
       out_fd_(out_fd),
-      protocol_on_hook_(protocol_on),
+      protocol_on_hook_(on_protocol_on),
       parser_(terminfo_key_strings(), utf8) {}
 
 TerminalInput::~TerminalInput() = default;

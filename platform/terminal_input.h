@@ -25,9 +25,9 @@ class TerminalInput {
  public:
   // Reads tty_fd and writes its few requests to out_fd. The terminal's key strings come
   // from terminfo, which must be set up for the terminal already (setupterm).
-  // protocol_on runs just before the keyboard protocol's mode is turned on, so that its
+  // on_protocol_on runs just before the keyboard protocol's mode is turned on, so that its
   // give-back is in place first.
-  TerminalInput(int tty_fd, int out_fd, bool utf8, void (*protocol_on)() = nullptr);
+  TerminalInput(int tty_fd, int out_fd, bool utf8, void (*on_protocol_on)() = nullptr);
   ~TerminalInput();
   TerminalInput(const TerminalInput&) = delete;
   TerminalInput& operator=(const TerminalInput&) = delete;
