@@ -153,7 +153,8 @@ TEST_F(Import, LineRules) {
 }
 
 // The document fills whole pages of 23 lines: the counts of lines that decide MAXENT, the
-// empty lines up to it, and lines after it kept as they were.
+// empty lines up to it, and lines after it kept as they were. 260 lines fill the last page
+// to its last slot, 276.
 TEST_F(Import, FillsToWholePages) {
   struct Case {
     int lines_in_file;  // lines 0 to lines_in_file - 1
@@ -162,6 +163,7 @@ TEST_F(Import, FillsToWholePages) {
   };
   for (const Case& c : {Case{1, 23, false}, Case{24, 23, false}, Case{25, 46, false},
                         Case{30, 46, false}, Case{47, 46, false}, Case{48, 69, false},
+                        Case{260, 276, false},
                         Case{277, 276, false}, Case{278, 276, true}, Case{400, 276, true}}) {
     numbered_document(138);
     if (c.maxent < 276) TXTEQU[c.maxent + 1].assign("after the document");
