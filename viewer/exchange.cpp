@@ -100,7 +100,8 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   bind_exchange_file(file);
   dos::reset(exchange_file);
   if (dos::IORESULT() != 0) {
-    show_message(state, " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
+    show_message(state,
+                 " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
     return keys::enter;
   }
 
@@ -118,7 +119,8 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   const bool more = !dos::eof(exchange_file);
   dos::io_check(site_end_test_after);
   std::optional<std::uint8_t> key;
-  if (more) key = show_message(state, " \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
+  if (more)
+    key = show_message(state, " \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
 
   dos::close(exchange_file);
   dos::io_check(site_close_import);

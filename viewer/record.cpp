@@ -20,7 +20,8 @@ constexpr std::uint16_t shipped_mono[7] = {15, 15, 7, 15, 112, 15, 15};
 consteval DocumentRecord shipped_record() {
   DocumentRecord rec{};
   rec.key_tag.len = static_cast<std::uint8_t>(viewer::key_tag::tag_chars);
-  for (std::size_t i = 0; i < viewer::key_tag::tag_chars; ++i) rec.key_tag.chars[i] = viewer::key_tag::plain_char(i);
+  for (std::size_t i = 0; i < viewer::key_tag::tag_chars; ++i)
+    rec.key_tag.chars[i] = viewer::key_tag::plain_char(i);
   int index = 0;
   for (std::string_view text : viewer::shipped_document::lines) {
     LineString& line = rec.lines[index++];

@@ -95,8 +95,9 @@ Bytes key_tag_bytes() {
   return tag;
 }
 
-// Every position from the first search position on where the record search would accept a block: the quick test
-// of the first two bytes, the whole tag, and a whole record readable from there.
+// Every position from the first search position on where the record search would accept a
+// block: the quick test of the first two bytes, the whole tag, and a whole record readable
+// from there.
 std::vector<std::uint64_t> acceptable_positions(const Bytes& file, const Bytes& tag) {
   std::vector<std::uint64_t> found;
   if (file.size() < record_size) return found;
@@ -128,7 +129,8 @@ std::uint64_t stamp(const std::string& path) {
   const auto symbol = find_symbol(file, header);
   if (!symbol) throw Failure{"no symbol " + std::string(record_symbol) + " in the symbol tables"};
   if (symbol->st_size != record_size)
-    throw Failure{std::string(record_symbol) + " is " + std::to_string(symbol->st_size) + " bytes, not " +
+    throw Failure{std::string(record_symbol) + " is " + std::to_string(symbol->st_size) +
+                  " bytes, not " +
                   std::to_string(record_size)};
   const std::uint64_t record = file_offset_of(file, header, symbol->st_value, record_size);
 

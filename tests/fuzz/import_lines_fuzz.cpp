@@ -2,7 +2,7 @@
 // the text file. The import runs headless on a file in one temporary directory; afterwards
 // the document must be what the line rules make of those bytes (lines end at a CR or a
 // lone LF, an LF after the CR belongs to the line end, Ctrl-Z ends the text, 79 characters
-// of a line, at most 277 lines), filled to whole pages of 23, with lines after vellix_document_record.last_line
+// of a line, at most 277 lines), filled to whole pages of 23, with lines after the last line
 // untouched.
 //
 // The input's first byte chooses how the rest becomes the file: even, the bytes as they

@@ -24,6 +24,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
 #include "viewer/exchange.h"
+#include "support/viewer_document.h"
 #include "viewer/record.h"
 #include "viewer/selfupdate.h"
 #include "viewer/viewer.h"
@@ -31,6 +32,7 @@
 namespace exchange_test {
 
 using namespace viewer;
+using viewer_document::document;
 
 using Bytes = std::vector<std::uint8_t>;
 using Keys = std::vector<std::uint8_t>;
@@ -62,7 +64,7 @@ inline std::string screen_row(int row) {
 class ExchangeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_record_, &vellix_document_record, sizeof vellix_document_record);
+    std::memcpy(&saved_record_, &document, sizeof document);
     char templ[] = "/tmp/vellix-exchange-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
@@ -75,7 +77,7 @@ class ExchangeFixture : public ::testing::Test {
     state_.export_file.path = "vellix.TXT";
   }
   void TearDown() override {
-    std::memcpy(&vellix_document_record, &saved_record_, sizeof vellix_document_record);
+    std::memcpy(&document, &saved_record_, sizeof document);
     std::filesystem::current_path(old_cwd_);
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
@@ -102,11 +104,11 @@ class ExchangeFixture : public ::testing::Test {
     return std::nullopt;
   }
 
-  // A document of "Line NNN" lines, title "Title", with the given vellix_document_record.last_line.
+  // A document of "Line NNN" lines, title "Title", with the given last line.
   static void numbered_document(int maxent) {
-    vellix_document_record.lines[0].assign("Title");
-    for (int i = 1; i < record_lines; ++i) vellix_document_record.lines[i].assign("Line " + std::to_string(i));
-    vellix_document_record.last_line = static_cast<std::int16_t>(maxent);
+    document.lines[0].assign("Title");
+    for (int i = 1; i < record_lines; ++i) document.lines[i].assign("Line " + std::to_string(i));
+    document.last_line = static_cast<std::int16_t>(maxent);
   }
 
   // The export, the import and the self-update on state_; the key the export or the import

@@ -18,20 +18,23 @@
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
+#include "support/viewer_document.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"
 
 namespace viewer_test {
 
 using namespace viewer;
+using viewer_document::document;
 
 using Frame = std::array<std::uint8_t, platform::VIDEOLEN>;
 using Keys = std::vector<std::uint8_t>;
 
 // Extended keys as the console delivers them: 0, then the scan code.
 inline Keys ext(std::uint8_t scan) { return {0, scan}; }
-inline const Keys key_pgdn = ext(keys::pgdn), key_pgup = ext(keys::pgup), key_home = ext(keys::home),
-                  key_end = ext(keys::end), key_up = ext(keys::up), key_down = ext(keys::down),
+inline const Keys key_pgdn = ext(keys::pgdn), key_pgup = ext(keys::pgup),
+                  key_home = ext(keys::home), key_end = ext(keys::end), key_up = ext(keys::up),
+                  key_down = ext(keys::down),
                   key_f1 = ext(keys::f1), key_f6 = ext(keys::f6), key_f9 = ext(keys::f9),
                   key_esc = {keys::esc}, key_enter = {keys::enter}, key_ctrl_c = {3};
 
@@ -68,19 +71,19 @@ struct RunResult {
 class ViewerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_record_, &vellix_document_record, sizeof vellix_document_record);
+    std::memcpy(&saved_record_, &document, sizeof document);
     platform::set_halt_throws(true);
     platform::set_own_path_for_tests("/x/y/vellix");
   }
-  void TearDown() override { std::memcpy(&vellix_document_record, &saved_record_, sizeof vellix_document_record); }
+  void TearDown() override { std::memcpy(&document, &saved_record_, sizeof document); }
 
   // A document of numbered lines with the given last line index (the stored value as it
-  // is, also a damaged one); lines 1 to 276 are all filled, so a line shown past vellix_document_record.last_line
+  // is, also a damaged one); lines 1 to 276 are all filled, so a line shown past the last line
   // would be seen.
   static void use_numbered_document(int maxent) {
-    vellix_document_record.lines[0].assign("Numbered Title");
-    for (int i = 1; i < record_lines; ++i) vellix_document_record.lines[i].assign(numbered_line(i));
-    vellix_document_record.last_line = static_cast<std::int16_t>(maxent);
+    document.lines[0].assign("Numbered Title");
+    for (int i = 1; i < record_lines; ++i) document.lines[i].assign(numbered_line(i));
+    document.last_line = static_cast<std::int16_t>(maxent);
   }
 
   // Starts the console on a headless presenter and runs the viewer until it ends. before:

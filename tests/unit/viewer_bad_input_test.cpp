@@ -89,13 +89,13 @@ class BadImport : public ExchangeFixture {
     numbered_document(138);
     state_.imported = false;
     DocumentRecord before;
-    std::memcpy(&before, &vellix_document_record, sizeof before);
+    std::memcpy(&before, &document, sizeof before);
     start_console({keys::esc});
     {
       HangWatchdog watchdog(20);
       EXPECT_EQ(run_import(), std::nullopt) << what;
     }
-    EXPECT_EQ(std::memcmp(&before, &vellix_document_record, sizeof before), 0) << what;
+    EXPECT_EQ(std::memcmp(&before, &document, sizeof before), 0) << what;
     EXPECT_FALSE(state_.imported) << what;
     EXPECT_EQ(answered_key_, keys::enter) << what;
     EXPECT_EQ(screen_row(25).substr(0, NOT_FOUND.size()), NOT_FOUND) << what;
@@ -157,9 +157,9 @@ TEST_F(BadImport, TwoGibibytesWithoutALineEndGiveOneCutLine) {
   numbered_document(138);
   start_console({keys::esc});
   EXPECT_EQ(run_import(), std::nullopt);
-  EXPECT_EQ(vellix_document_record.lines[0].str(), std::string(79, '\0'));
-  for (int i = 1; i <= 23; ++i) EXPECT_EQ(vellix_document_record.lines[i].length(), 0) << i;
-  EXPECT_EQ(vellix_document_record.last_line, 23);
+  EXPECT_EQ(document.lines[0].str(), std::string(79, '\0'));
+  for (int i = 1; i <= 23; ++i) EXPECT_EQ(document.lines[i].length(), 0) << i;
+  EXPECT_EQ(document.last_line, 23);
   EXPECT_EQ(answered_key_, std::nullopt);  // no warning waited for a key
   EXPECT_TRUE(state_.imported);
 }
@@ -203,19 +203,19 @@ TEST_F(ByteValues, ExportAndImportRoundTrip) {
       {"a Ctrl-Z ends the text", {"A", "B\x1A" "C", "D"}, {"A", "B"}},
   };
   for (const Case& c : cases) {
-    vellix_document_record.lines[0].assign("T");
-    for (std::size_t i = 0; i < c.body.size(); ++i) vellix_document_record.lines[i + 1].assign(c.body[i]);
-    vellix_document_record.last_line = static_cast<std::int16_t>(c.body.size());
+    document.lines[0].assign("T");
+    for (std::size_t i = 0; i < c.body.size(); ++i) document.lines[i + 1].assign(c.body[i]);
+    document.last_line = static_cast<std::int16_t>(c.body.size());
     ASSERT_EQ(run_export(), std::nullopt) << c.what;
 
-    for (int i = 0; i < record_lines; ++i) vellix_document_record.lines[i].assign("old");
+    for (int i = 0; i < record_lines; ++i) document.lines[i].assign("old");
     ASSERT_EQ(run_import(), std::nullopt) << c.what;
-    EXPECT_EQ(vellix_document_record.lines[0].str(), "T") << c.what;
+    EXPECT_EQ(document.lines[0].str(), "T") << c.what;
     for (std::size_t i = 0; i < c.imported.size(); ++i)
-      EXPECT_EQ(vellix_document_record.lines[i + 1].str(), c.imported[i]) << c.what << ", line " << i + 1;
+      EXPECT_EQ(document.lines[i + 1].str(), c.imported[i]) << c.what << ", line " << i + 1;
     for (int i = static_cast<int>(c.imported.size()) + 1; i <= 23; ++i)
-      EXPECT_EQ(vellix_document_record.lines[i].length(), 0) << c.what << ", line " << i;
-    EXPECT_EQ(vellix_document_record.last_line, 23) << c.what;
+      EXPECT_EQ(document.lines[i].length(), 0) << c.what << ", line " << i;
+    EXPECT_EQ(document.last_line, 23) << c.what;
   }
 }
 

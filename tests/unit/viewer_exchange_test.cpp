@@ -36,9 +36,9 @@ std::string numbered_export(int last) {
 TEST_F(Export, WritesLinesZeroToMaxentWithCrLfAndNothingElse) {
   numbered_document(46);
   // Bytes after a line's length are not part of it.
-  vellix_document_record.lines[3].assign("abc");
-  std::memcpy(vellix_document_record.lines[3].chars + 3, "STALE", 5);
-  vellix_document_record.lines[4].len = 0;
+  document.lines[3].assign("abc");
+  std::memcpy(document.lines[3].chars + 3, "STALE", 5);
+  document.lines[4].len = 0;
   EXPECT_EQ(run_export(), std::nullopt);
 
   std::string expected = "Title\r\nLine 1\r\nLine 2\r\nabc\r\n\r\n";
@@ -111,7 +111,8 @@ TEST_F(Export, FullDiskStopsTheExport) {
   EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n");
 }
 
-// The line rules of the import: the file, the lines it gives and the vellix_document_record.last_line that follows.
+// The line rules of the import: the file, the lines it gives and the last line that
+// follows.
 TEST_F(Import, LineRules) {
   const std::string long_line(200, 'x');
   struct Case {
@@ -140,18 +141,18 @@ TEST_F(Import, LineRules) {
     write_bytes(path("vellix.TXT"), c.file);
     EXPECT_EQ(run_import(), std::nullopt) << c.name;
     for (std::size_t i = 0; i < c.lines.size(); ++i)
-      EXPECT_EQ(vellix_document_record.lines[i].str(), c.lines[i]) << c.name << ", line " << i;
+      EXPECT_EQ(document.lines[i].str(), c.lines[i]) << c.name << ", line " << i;
     for (int i = static_cast<int>(c.lines.size()); i <= c.maxent; ++i)
-      EXPECT_EQ(vellix_document_record.lines[i].length(), 0) << c.name << ", line " << i;
-    EXPECT_EQ(vellix_document_record.last_line, c.maxent) << c.name;
+      EXPECT_EQ(document.lines[i].length(), 0) << c.name << ", line " << i;
+    EXPECT_EQ(document.last_line, c.maxent) << c.name;
     EXPECT_EQ(answered_key_, std::nullopt) << c.name;
     EXPECT_TRUE(state_.imported) << c.name;
   }
 }
 
-// The document fills whole pages of 23 lines: the counts of lines that decide vellix_document_record.last_line, the
-// empty lines up to it, and lines after it kept as they were. 260 lines fill the last page
-// to its last slot, 276.
+// The document fills whole pages of 23 lines: the counts of lines that decide the last
+// line, the empty lines up to it, and lines after it kept as they were. 260 lines fill the
+// last page to its last slot, 276.
 TEST_F(Import, FillsToWholePages) {
   struct Case {
     int lines_in_file;  // lines 0 to lines_in_file - 1
@@ -163,18 +164,18 @@ TEST_F(Import, FillsToWholePages) {
                         Case{260, 276, false},
                         Case{277, 276, false}, Case{278, 276, true}, Case{400, 276, true}}) {
     numbered_document(138);
-    if (c.maxent < 276) vellix_document_record.lines[c.maxent + 1].assign("after the document");
+    if (c.maxent < 276) document.lines[c.maxent + 1].assign("after the document");
     std::string text;
     for (int i = 0; i < c.lines_in_file; ++i) text += "In " + std::to_string(i) + "\r\n";
     write_bytes(path("vellix.TXT"), text);
     start_console({keys::esc});
     EXPECT_EQ(run_import(), std::nullopt) << c.lines_in_file;
-    EXPECT_EQ(vellix_document_record.last_line, c.maxent) << c.lines_in_file;
+    EXPECT_EQ(document.last_line, c.maxent) << c.lines_in_file;
     int read = std::min(c.lines_in_file, record_lines);
-    for (int i = 0; i < read; ++i) EXPECT_EQ(vellix_document_record.lines[i].str(), "In " + std::to_string(i));
-    for (int i = read; i <= c.maxent; ++i) EXPECT_EQ(vellix_document_record.lines[i].length(), 0) << i;
+    for (int i = 0; i < read; ++i) EXPECT_EQ(document.lines[i].str(), "In " + std::to_string(i));
+    for (int i = read; i <= c.maxent; ++i) EXPECT_EQ(document.lines[i].length(), 0) << i;
     if (c.maxent < 276) {
-      EXPECT_EQ(vellix_document_record.lines[c.maxent + 1].str(), "after the document");
+      EXPECT_EQ(document.lines[c.maxent + 1].str(), "after the document");
     }
     // The warning waits for a key and leaves it; without it the F9 stays.
     EXPECT_EQ(answered_key_, c.warning ? std::optional<std::uint8_t>(keys::esc) : std::nullopt)
@@ -186,7 +187,7 @@ TEST_F(Import, FillsToWholePages) {
 }
 
 // A missing file: the message, the document as it was, and Enter left for the command bar
-// whatever key dismissed it; an earlier import's state_.imported stays.
+// whatever key dismissed it; an earlier import's mark stays.
 TEST_F(Import, MissingFileLeavesEnterAndTheDocument) {
   for (bool updated_before : {false, true}) {
     numbered_document(138);
@@ -195,8 +196,8 @@ TEST_F(Import, MissingFileLeavesEnterAndTheDocument) {
     EXPECT_EQ(run_import(), std::nullopt);
     EXPECT_EQ(answered_key_, keys::enter);
     EXPECT_EQ(state_.imported, updated_before);
-    EXPECT_EQ(vellix_document_record.last_line, 138);
-    EXPECT_EQ(vellix_document_record.lines[1].str(), "Line 1");
+    EXPECT_EQ(document.last_line, 138);
+    EXPECT_EQ(document.lines[1].str(), "Line 1");
     EXPECT_EQ(status_text(), MARK + "File Not Found: vellix.TXT, Press \"ENTER\".");
   }
 }
@@ -204,15 +205,15 @@ TEST_F(Import, MissingFileLeavesEnterAndTheDocument) {
 // An export read back unedited gives the same document.
 TEST_F(Import, ExportedDocumentComesBackUnchanged) {
   numbered_document(69);
-  vellix_document_record.lines[7].assign(std::string("\xAF\xAE tab\there \x01\x7F", 13));
-  vellix_document_record.lines[8].len = 0;
+  document.lines[7].assign(std::string("\xAF\xAE tab\there \x01\x7F", 13));
+  document.lines[8].len = 0;
   DocumentRecord before;
-  std::memcpy(&before, &vellix_document_record, sizeof before);
+  std::memcpy(&before, &document, sizeof before);
   ASSERT_EQ(run_export(), std::nullopt);
   numbered_document(23);
   ASSERT_EQ(run_import(), std::nullopt);
-  EXPECT_EQ(vellix_document_record.last_line, 69);
-  for (int i = 0; i <= 69; ++i) EXPECT_TRUE(vellix_document_record.lines[i] == before.lines[i]) << i;
+  EXPECT_EQ(document.last_line, 69);
+  for (int i = 0; i <= 69; ++i) EXPECT_TRUE(document.lines[i] == before.lines[i]) << i;
   EXPECT_TRUE(state_.imported);
 }
 

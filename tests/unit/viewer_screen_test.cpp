@@ -167,9 +167,9 @@ TEST_F(ViewerScreen, EndsGiveTheScreenBack) {
 // makes the last line end scroll the screen, so the page stands one row higher.
 TEST_F(ViewerScreen, ControlBytesInLinesActOnTheScreen) {
   use_numbered_document(138);
-  vellix_document_record.lines[1].assign("P\nQ");
-  vellix_document_record.lines[2].assign("AB\bC");
-  vellix_document_record.lines[3].assign("X\aY");
+  document.lines[1].assign("P\nQ");
+  document.lines[2].assign("AB\bC");
+  document.lines[3].assign("X\aY");
   const RunResult result = run({keys::esc});
   ASSERT_EQ(result.frames.size(), 1u);
   const Frame& frame = result.frames[0];

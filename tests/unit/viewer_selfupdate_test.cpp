@@ -56,10 +56,10 @@ class SelfUpdate : public ExchangeFixture {
     platform::set_own_path_for_tests(program().string());
 
     // The document in memory: its own bytes behind each length, other attribute tables.
-    std::memset(&vellix_document_record.lines, 'M', sizeof vellix_document_record.lines);
+    std::memset(&document.lines, 'M', sizeof document.lines);
     numbered_document(23);
-    vellix_document_record.lines[200].assign("after the document");
-    for (int i = 0; i < 7; ++i) vellix_document_record.colour_attributes[i] = 0x0F;
+    document.lines[200].assign("after the document");
+    for (int i = 0; i < 7; ++i) document.colour_attributes[i] = 0x0F;
   }
 
   void TearDown() override {
@@ -81,7 +81,7 @@ class SelfUpdate : public ExchangeFixture {
 TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
   for (std::int32_t offset : {static_cast<std::int32_t>(RECORD_AT - 1), 0}) {
     write_bytes(program(), file_);
-    vellix_document_record.position_before_record = offset;
+    document.position_before_record = offset;
     ASSERT_EQ(run_store(), std::nullopt) << offset;
     const DocumentRecord& rec = stored();
     ASSERT_EQ(after_.size(), file_.size());
@@ -92,10 +92,10 @@ TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
     EXPECT_EQ(static_cast<int>(rec.last_line), 23);
     EXPECT_TRUE(rec.key_tag == shipped_key_tag());
     // Lines: length and counted characters from memory, the slot's rest from the file; the
-    // lines after vellix_document_record.last_line go in as they lie in memory.
+    // lines after the last line go in as they lie in memory.
     for (int i = 0; i < record_lines; ++i) {
       const LineString& line = rec.lines[i];
-      ASSERT_TRUE(line == vellix_document_record.lines[i]) << i;
+      ASSERT_TRUE(line == document.lines[i]) << i;
       for (int k = line.length(); k < line_max_chars; ++k)
         ASSERT_EQ(line.chars[k], 'F') << "line " << i << ", byte " << k;
     }
@@ -109,7 +109,7 @@ TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
 
 // The status row while the update runs: the centred message, 22 blanks in front.
 TEST_F(SelfUpdate, ShowsTheCentredStatusMessage) {
-  vellix_document_record.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
   ASSERT_EQ(run_store(), std::nullopt);
   EXPECT_EQ(screen_row(25).substr(0, 79),
             std::string(22, ' ') + "\xAF\xAF\xCD\xCD\xAF Updating Configuration \xAE\xCD\xCD\xAE\xAE" +
@@ -129,7 +129,7 @@ TEST_F(SelfUpdate, NoRecordFoundEndsWithFileCorrupted) {
                         Case{"the largest position", 0x7FFF'FFFF}}) {
     start_console({});
     write_bytes(program(), file_);
-    vellix_document_record.position_before_record = c.offset;
+    document.position_before_record = c.offset;
     EXPECT_EQ(run_store(), 7) << c.name;
     EXPECT_NE(screen_text().find(CORRUPTED), std::string::npos) << c.name;
     EXPECT_TRUE(read_bytes(program()) == file_) << c.name;
@@ -140,7 +140,7 @@ TEST_F(SelfUpdate, NoRecordFoundEndsWithFileCorrupted) {
 // denied, nothing written.
 TEST_F(SelfUpdate, ReadOnlyProgramFileStopsWithAccessDenied) {
   make_read_only(program());
-  vellix_document_record.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
   EXPECT_EQ(run_store(), 5);
   EXPECT_TRUE(read_bytes(program()) == file_);
   EXPECT_NE(screen_text().find("Runtime error 005 at "), std::string::npos);
@@ -156,7 +156,7 @@ TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
 // A write that moves fewer bytes than the record (a full disk): the message waits for a
 // key, then the run ends with 7.
 TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
-  vellix_document_record.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
   start_console({keys::enter});
   dos::set_disk_space_for_tests(100);
   EXPECT_EQ(run_store(), 7);
@@ -168,8 +168,8 @@ TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
 // A damaged length byte in memory copies at most a slot's characters: the next line's slot
 // is not overrun.
 TEST_F(SelfUpdate, DamagedLengthDoesNotOverrunTheNextSlot) {
-  vellix_document_record.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
-  vellix_document_record.lines[5].len = 200;
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  document.lines[5].len = 200;
   ASSERT_EQ(run_store(), std::nullopt);
   const DocumentRecord& rec = stored();
   EXPECT_EQ(rec.lines[5].len, 200);
