@@ -61,7 +61,7 @@ std::string numbered_text(const std::string& prefix, int count) {
   return text;
 }
 
-// The export of lines 0 to MAXENT of a document, each with CR LF.
+// The export of lines 0 to the last line of a document, each with CR LF.
 std::string export_of(const Document& doc) {
   std::string text;
   for (int i = 0; i <= doc.maxent; ++i) text += doc.lines[static_cast<std::size_t>(i)] + "\r\n";
