@@ -476,7 +476,10 @@ void bench_update() {
                     vellix_document_record.position_before_record = stamped;
                     busy = std::make_unique<BusyExecutable>(program);
                   },
-                  [] { store_document(ViewerState{}); },
+                  [] {
+                    ViewerState state;
+                    store_document(state);
+                  },
                   [&] { busy.reset(); }};
   const Side peer{[&] { remove_file(cp_copy); }, [&] { run_tool({"cp", program, cp_copy}, false); }};
   measure("update of a 64 MiB program file (busy), vs cp", ours, peer);

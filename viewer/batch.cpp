@@ -62,7 +62,7 @@ void start_without_screen(ViewerState& state, const char* file) {
   script::start();
   name_export_file(state.export_file);
   if (file != nullptr) direct_to(state.export_file, file);
-  send_messages_to_standard_error();
+  state.messages_to_standard_error = true;
 }
 
 // The export writes no message on success; "Unable to open" is its only reported failure.
@@ -70,7 +70,7 @@ void start_without_screen(ViewerState& state, const char* file) {
   ViewerState state;
   start_without_screen(state, file);
   export_text(state);
-  platform::HALT(messages_written() == 0 ? 0 : 7);
+  platform::HALT(state.messages_written == 0 ? 0 : 7);
 }
 
 // An import that could not open its file leaves the program file as it was; a warning

@@ -51,7 +51,7 @@ void name_export_file(ExportFile& file) {
 // Writes lines 0 to the last line, each with CR LF; the previous export becomes the backup
 // and the backup before it is erased. A program file whose own name is the backup's or the
 // export's (vellix.bak, notes.txt) stops the export before anything is changed.
-std::optional<std::uint8_t> export_text(const ViewerState& state) {
+std::optional<std::uint8_t> export_text(ViewerState& state) {
   const ExportFile& file = state.export_file;
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + file.path);
   const std::string backup_path = platform::cut(file.name + ".BAK", dos::MAX_PATH);

@@ -14,7 +14,7 @@ void name_export_file(ExportFile& file);
 
 // Writes lines 0 to the last line to the export file, turning an older export into the
 // backup. Answers the key that dismissed its message, when it showed one.
-std::optional<std::uint8_t> export_text(const ViewerState& state);
+std::optional<std::uint8_t> export_text(ViewerState& state);
 // Reads the export file into the document, fills the last page and marks the import.
 // Answers the key for the command bar when it showed a message: Enter after a missing
 // file, the key that dismissed the warning that text may be lost.

@@ -39,6 +39,8 @@ consteval DocumentRecord shipped_record() {
 
 }  // namespace
 
+namespace viewer {
+
 extern "C" {
 // A sanitizer's guard bytes behind the record would make it look longer than the 22225 bytes
 // the build tool stamps and the file's searchers expect, so the checking build leaves it bare.
@@ -49,8 +51,6 @@ extern "C" {
 #endif
 RECORD_UNGUARDED constinit DocumentRecord vellix_document_record = shipped_record();
 }
-
-namespace viewer {
 
 // The tag as the self-update compares it: decoded here at run time, through a volatile read,
 // so that the compiler cannot fold it into a plain copy in the program file.

@@ -74,8 +74,8 @@ TagHead tag_head(const TagString& tag);
 // it safe.
 int last_line_in_bounds(const DocumentRecord& document);
 
-}  // namespace viewer
-
 // The shipped record, in .data with C linkage so that the build can find it by its symbol
 // and stamp its stored position. Its bytes in the file are its bytes in memory.
-extern "C" viewer::DocumentRecord vellix_document_record;
+extern "C" DocumentRecord vellix_document_record;
+
+}  // namespace viewer

@@ -13,9 +13,6 @@ constexpr std::uint8_t cursor_block_attr = 0x70;
 constexpr std::uint8_t ctrl_c = 3;
 constexpr int status_width = 79;
 
-bool messages_to_standard_error = false;
-int messages_written_count = 0;
-
 // The message as a line of text: without the mark that opens it on the status row, the
 // mark that closes it and the request for a key that a script cannot press.
 std::string message_line(std::string_view msg) {
@@ -95,7 +92,7 @@ bool is_monochrome() {
 // Rewrites the title row and the status row; column 80 of both is left alone, so the
 // cursor block survives and the screen never scrolls.
 void show_status(const ViewerState& state, std::string_view text) {
-  if (messages_to_standard_error) {
+  if (state.messages_to_standard_error) {
     platform::console_check_break();
     return;
   }
@@ -108,18 +105,14 @@ void show_status(const ViewerState& state, std::string_view text) {
 }
 
 // A text on the status row that waits for a key; answers the key that dismissed it.
-std::optional<std::uint8_t> show_message(const ViewerState& state, std::string_view text) {
-  if (messages_to_standard_error) {
+std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text) {
+  if (state.messages_to_standard_error) {
     script::write_line(stderr, message_line(text));
-    ++messages_written_count;
+    ++state.messages_written;
     return std::nullopt;
   }
   show_status(state, text);
   return wait_for_key(state);
 }
-
-void send_messages_to_standard_error() { messages_to_standard_error = true; }
-
-int messages_written() { return messages_written_count; }
 
 }  // namespace viewer

@@ -52,7 +52,7 @@ constexpr std::string_view msg_no_program_file = "Program file not known: docume
 namespace viewer {
 
 // Finds the record in the program file and writes the document into it.
-void store_document(const ViewerState& state) {
+void store_document(ViewerState& state) {
   show_status(state, center(msg_updating, 79));
 
   const std::string& own = platform::own_path();

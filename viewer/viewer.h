@@ -65,6 +65,10 @@ struct ViewerState {
   std::string status_text;             // at most 79 characters: the next full redraw's row 25
   std::string command_bar_text;        // at most 79 characters: the command bar
   std::uint16_t video_segment = 0xB800;  // 0xB000 (monochrome) or 0xB800
+  // A run from a script has no screen: show_status shows nothing, and show_message writes
+  // its message to standard error and waits for no key (it answers no key).
+  bool messages_to_standard_error = false;
+  int messages_written = 0;              // how many messages went to standard error so
 };
 
 void hide_cursor(const ViewerState& state, int col, int row);
@@ -75,13 +79,7 @@ std::string center(std::string_view text, int width);
 std::uint8_t wait_for_key(const ViewerState& state);
 bool is_monochrome();
 void show_status(const ViewerState& state, std::string_view text);
-std::optional<std::uint8_t> show_message(const ViewerState& state, std::string_view text);
-
-// A run from a script has no screen: show_status shows nothing, and show_message writes
-// its message to standard error and waits for no key (it answers no key).
-void send_messages_to_standard_error();
-// How many messages show_message has written so in this run.
-int messages_written();
+std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text);
 
 // Start-up, the paging loop and the end: the whole run of the viewer on the console that
 // the caller has started. Ends the program through HALT.

@@ -6,6 +6,6 @@
 namespace viewer_document {
 
 // The record the viewer shows, edits and stores: the shipped record in memory.
-inline viewer::DocumentRecord& document = vellix_document_record;
+inline viewer::DocumentRecord& document = viewer::vellix_document_record;
 
 }  // namespace viewer_document
