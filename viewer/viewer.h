@@ -68,17 +68,25 @@ struct ViewerState {
   // A run from a script has no screen: show_status shows nothing, and show_message writes
   // its message to standard error and waits for no key (it answers no key).
   bool messages_to_standard_error = false;
-  int messages_written = 0;              // how many messages went to standard error so
+  int messages_written = 0;  // how many messages went to standard error so far
 };
 
+// Parks the cursor on a block drawn at col, row, so that no blinking cursor shows.
 void hide_cursor(const ViewerState& state, int col, int row);
+// Keeps the user's screen and cursor in the state; restore_user_screen gives them back.
 void save_user_screen(ViewerState& state);
 void restore_user_screen(const ViewerState& state);
+// The text padded with blanks or cut to the width (at most 80).
 std::string pad_right(std::string_view text, int width);
+// The text centred in the width (at most 80).
 std::string center(std::string_view text, int width);
+// Waits for a key and answers its code (an extended key's scan code); Ctrl-C ends the run.
 std::uint8_t wait_for_key(const ViewerState& state);
+// Whether the display is monochrome (video mode 7), which picks the attribute table.
 bool is_monochrome();
+// Draws the title on row 1 and the text on row 25.
 void show_status(const ViewerState& state, std::string_view text);
+// Shows the text on row 25 and answers the key that dismissed it (none from a script).
 std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text);
 
 // Start-up, the paging loop and the end: the whole run of the viewer on the console that
