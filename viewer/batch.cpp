@@ -16,9 +16,8 @@
 #include "viewer/selfupdate.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
-
-using namespace viewer;
 
 constexpr std::string_view usage_line =
     "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]";
@@ -92,8 +91,6 @@ void start_without_screen(ViewerState& state, const char* file) {
 }
 
 }  // namespace
-
-namespace viewer {
 
 void run_command_line(int argc, char** argv) {
   const std::string_view option = argv[1];

@@ -12,6 +12,7 @@
 #include "viewer/record.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
 // The one text file of the export and the import; open only while one of them runs.
@@ -30,15 +31,13 @@ constexpr std::uint32_t site_own_program_file = 0x0E30'0090;
 
 // Binds the text file to the file of the export or the import; the empty name is the
 // standard stream.
-void bind_exchange_file(const viewer::ExportFile& file) {
-  dos::assign(exchange_file, file.target == viewer::ExchangeTarget::StandardStreams
+void bind_exchange_file(const ExportFile& file) {
+  dos::assign(exchange_file, file.target == ExchangeTarget::StandardStreams
                                  ? std::string()
                                  : file.path);
 }
 
 }  // namespace
-
-namespace viewer {
 
 // The directory and the extension of the program's path are not used.
 void name_export_file(ExportFile& file) {

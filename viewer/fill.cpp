@@ -7,11 +7,11 @@
 #include "platform/short_string.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
+
 namespace {
 constexpr std::size_t work_max_chars = 80;
 }
-
-namespace viewer {
 
 // A text padded with blanks on the right, or cut, to exactly the width. A width above 80
 // gives 80 characters, the most the working string holds; 0 or less gives an empty text.

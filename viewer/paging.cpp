@@ -10,9 +10,8 @@
 #include "viewer/selfupdate.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
-
-using namespace viewer;
 
 constexpr int first_body_row = 2;
 constexpr int last_body_row = 24;
@@ -143,8 +142,6 @@ void start_up(ViewerState& state) {
 }
 
 }  // namespace
-
-namespace viewer {
 
 // The whole run of the viewer; the user's screen comes back at every normal end.
 void run_on_console() {

@@ -7,10 +7,8 @@
 #include "viewer/key_tag.h"
 #include "viewer/shipped_document.h"
 
+namespace viewer {
 namespace {
-
-using viewer::DocumentRecord;
-using viewer::LineString;
 
 constexpr std::uint16_t shipped_colours[7] = {13, 10, 7, 12, 27, 14, 15};
 constexpr std::uint16_t shipped_mono[7] = {15, 15, 7, 15, 112, 15, 15};
@@ -19,11 +17,11 @@ constexpr std::uint16_t shipped_mono[7] = {15, 15, 7, 15, 112, 15, 15};
 // bytes), the two attribute tables, no stored position yet and six pages of body.
 consteval DocumentRecord shipped_record() {
   DocumentRecord rec{};
-  rec.key_tag.len = static_cast<std::uint8_t>(viewer::key_tag::tag_chars);
-  for (std::size_t i = 0; i < viewer::key_tag::tag_chars; ++i)
-    rec.key_tag.chars[i] = viewer::key_tag::plain_char(i);
+  rec.key_tag.len = static_cast<std::uint8_t>(key_tag::tag_chars);
+  for (std::size_t i = 0; i < key_tag::tag_chars; ++i)
+    rec.key_tag.chars[i] = key_tag::plain_char(i);
   int index = 0;
-  for (std::string_view text : viewer::shipped_document::lines) {
+  for (std::string_view text : shipped_document::lines) {
     LineString& line = rec.lines[index++];
     line.len = static_cast<std::uint8_t>(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) line.chars[i] = text[i];
@@ -33,13 +31,11 @@ consteval DocumentRecord shipped_record() {
     rec.mono_attributes[i] = shipped_mono[i];
   }
   rec.position_before_record = 0;
-  rec.last_line = static_cast<std::int16_t>(viewer::shipped_document::last_line);
+  rec.last_line = static_cast<std::int16_t>(shipped_document::last_line);
   return rec;
 }
 
 }  // namespace
-
-namespace viewer {
 
 extern "C" {
 // A sanitizer's guard bytes behind the record would make it look longer than the 22225 bytes
@@ -56,10 +52,10 @@ RECORD_UNGUARDED constinit DocumentRecord vellix_document_record = shipped_recor
 // so that the compiler cannot fold it into a plain copy in the program file.
 TagString shipped_key_tag() {
   TagString tag{};
-  const volatile std::uint8_t* encoded = viewer::key_tag::encoded.data();
-  tag.len = static_cast<std::uint8_t>(viewer::key_tag::tag_chars);
-  for (std::size_t i = 0; i < viewer::key_tag::tag_chars; ++i)
-    tag.chars[i] = static_cast<char>(encoded[i] ^ viewer::key_tag::mask);
+  const volatile std::uint8_t* encoded = key_tag::encoded.data();
+  tag.len = static_cast<std::uint8_t>(key_tag::tag_chars);
+  for (std::size_t i = 0; i < key_tag::tag_chars; ++i)
+    tag.chars[i] = static_cast<char>(encoded[i] ^ key_tag::mask);
   return tag;
 }
 

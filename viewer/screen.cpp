@@ -6,6 +6,7 @@
 #include "platform/program.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
 constexpr std::uint8_t cursor_block_char = 0xDB;
@@ -28,13 +29,11 @@ std::string message_line(std::string_view msg) {
 }
 
 // The low byte of an entry (1 to 7) of the active attribute table.
-std::uint8_t active_attr(const viewer::ViewerState& state, int entry) {
+std::uint8_t active_attr(const ViewerState& state, int entry) {
   return static_cast<std::uint8_t>(state.attributes[entry - 1] & 0xFF);
 }
 
 }  // namespace
-
-namespace viewer {
 
 // The cursor would blink over the page: a block in black on light grey is written straight
 // into screen memory and the cursor parked on it, drawn in the cell's black foreground.

@@ -18,6 +18,7 @@
 #include "viewer/record_search.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
 // The program file while the update has it open. It lives as long as the program, so that
@@ -48,8 +49,6 @@ constexpr std::string_view msg_no_program_file = "Program file not known: docume
 }
 
 }  // namespace
-
-namespace viewer {
 
 // Finds the record in the program file and writes the document into it.
 void store_document(ViewerState& state) {
