@@ -46,6 +46,8 @@ extern char** environ;
 
 namespace {
 
+using namespace viewer;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -63,8 +65,9 @@ constexpr std::int64_t BLOCK_FROM_END = 64 * 1024;
 constexpr std::int64_t PAIRS_FILE_BYTES = 16 * MIB;
 // How far before the end of the search file its record starts.
 constexpr std::int64_t RECORD_FROM_END = 64 * 1024;
-// Where the record search starts when CONFIGOFFSET is 0: the first position tried is 7441.
-constexpr std::int64_t SEARCH_FALLBACK_START = 7440;
+// Where the record search starts when the record stores no position: the first position
+// tried is the record's first search position.
+constexpr std::int64_t SEARCH_FALLBACK_START = viewer::first_search_position - 1;
 constexpr std::uint8_t ENTER_KEY = 13;
 constexpr std::uint32_t SITE_BENCH = 0x0009'0001;
 
@@ -325,7 +328,8 @@ std::optional<std::int64_t> search_file(const std::string& name) {
     return moved;
   };
   const std::optional<std::int64_t> found =
-      find_record(read_at, SEARCH_FALLBACK_START, TAGLEN, KEYID, CONFIGREC);
+      find_record(read_at, SEARCH_FALLBACK_START, tag_head(shipped_key_tag()), shipped_key_tag(),
+                  *std::make_unique<DocumentRecord>());
   dos::close(file);
   dos::io_check(SITE_BENCH);
   return found;
@@ -336,8 +340,8 @@ void bench_record_search() {
   const std::string none = SEARCH_NONE_FILE;
   const std::int64_t record_pos = SEARCH_FILE_BYTES - RECORD_FROM_END;
   append_filler(hit, SEARCH_FILE_BYTES, 1);
-  TABREC record = DOCREC;
-  record.KEYIDREC = KEYID;
+  DocumentRecord record = vellix_document_record;
+  record.key_tag = shipped_key_tag();
   write_at(hit, record_pos, &record, sizeof record);
   append_filler(none, SEARCH_FILE_BYTES, 1);
   warm(hit);
@@ -365,7 +369,7 @@ void bench_record_search() {
   remove_file(none);
 
   const std::string pairs = SEARCH_PAIRS_FILE;
-  write_pairs(pairs, PAIRS_FILE_BYTES, TAGLEN);
+  write_pairs(pairs, PAIRS_FILE_BYTES, tag_head(shipped_key_tag()).bytes);
   warm(pairs);
   measure("record search, 16 MiB of the tag's first two bytes, vs cat",
           search_side(pairs, std::nullopt), cat_side(pairs));
@@ -416,8 +420,9 @@ class BusyExecutable {
 
 // The record's position in a program file: where its whole key tag stands.
 std::optional<std::int64_t> find_tag(const std::vector<std::uint8_t>& bytes) {
-  const auto* tag = reinterpret_cast<const std::uint8_t*>(&KEYID);
-  const auto it = std::search(bytes.begin(), bytes.end(), tag, tag + sizeof KEYID);
+  const TagString key = shipped_key_tag();
+  const auto* tag = reinterpret_cast<const std::uint8_t*>(&key);
+  const auto it = std::search(bytes.begin(), bytes.end(), tag, tag + sizeof key);
   if (it == bytes.end()) return std::nullopt;
   return it - bytes.begin();
 }
@@ -430,12 +435,13 @@ void check_updated(const std::string& path, std::int64_t record_pos,
   if (static_cast<std::int64_t>(bytes.size()) != UPDATE_FILE_BYTES)
     note("update: the program file is " + std::to_string(bytes.size()) +
          " bytes afterwards, not 64 MiB");
-  TABREC stored;
-  if (static_cast<std::int64_t>(bytes.size()) >= record_pos + static_cast<std::int64_t>(RECORD_SIZE)) {
+  DocumentRecord stored;
+  if (static_cast<std::int64_t>(bytes.size()) >= record_pos + static_cast<std::int64_t>(record_size)) {
     std::memcpy(&stored, bytes.data() + record_pos, sizeof stored);
-    bool same = stored.KEYIDREC == KEYID && static_cast<std::int16_t>(stored.MAXENTREC) ==
-                                                    static_cast<std::int16_t>(MAXENT);
-    for (int i = 0; i < RECORD_LINES; ++i) same = same && stored.TXTSTRREC[i] == TXTEQU[i];
+    const DocumentRecord& shown = vellix_document_record;
+    bool same = stored.key_tag == shipped_key_tag() &&
+                static_cast<std::int16_t>(stored.last_line) == static_cast<std::int16_t>(shown.last_line);
+    for (int i = 0; i < record_lines; ++i) same = same && stored.lines[i] == shown.lines[i];
     if (!same) note("update: the record in the program file does not hold the document");
   }
   struct stat st {};
@@ -468,10 +474,13 @@ void bench_update() {
   const Side ours{[&] {
                     fresh_console();
                     platform::set_own_path_for_tests(host_path);
-                    CONFIGOFFSET = stamped;
+                    vellix_document_record.position_before_record = stamped;
                     busy = std::make_unique<BusyExecutable>(program);
                   },
-                  [] { UPDATECONFIG(); },
+                  [] {
+                    ViewerState state;
+                    store_document(state);
+                  },
                   [&] { busy.reset(); }};
   const Side peer{[&] { remove_file(cp_copy); }, [&] { run_tool({"cp", program, cp_copy}, false); }};
   measure("update of a 64 MiB program file (busy), vs cp", ours, peer);
@@ -485,8 +494,8 @@ void bench_update() {
   measure("update of a 64 MiB program file (busy), vs cp + sync", ours, peer_flushed);
   busy.reset();
   check_updated(program, *record_pos, {program, cp_copy});
-  note("update: UPDATECONFIG run in-process on a copy of the built vellix padded to 64 MiB, "
-       "while a stopped process executes that copy; CONFIGOFFSET as stamped");
+  note("update: store_document run in-process on a copy of the built vellix padded to 64 MiB, "
+       "while a stopped process executes that copy; the record's stored position as stamped");
   remove_file(program);
   remove_file(cp_copy);
 }
@@ -667,7 +676,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   remove_files_on_signals(dir.path());
-  record_start();
   if (wanted("search")) bench_record_search();
   if (wanted("update")) bench_update();
   if (wanted("upgrade")) bench_scan_and_copy();

@@ -84,7 +84,7 @@ class Bench {
   Bench() {
     program_ = tmux_harness::copy_binary(VELLIX_BINARY, dir_.path());
     doc_ = vellix_screens::read_document(program_);
-    // The text as the export writes it (title and lines 1 to MAXENT), one line per line
+    // The text as the export writes it (title and lines 1 to the last line), one line per line
     // for less.
     std::ofstream out(dir_.path() + "/notes.txt", std::ios::binary);
     for (int i = 0; i <= doc_.maxent && i < static_cast<int>(doc_.lines.size()); ++i)

@@ -1,6 +1,6 @@
 // vellix from a script: the usage, the version, and the export and import of the command
-// bar run without a screen. They are the command bar's own DUMPTEXT, LOADTEXT and
-// UPDATECONFIG; only their file and their messages are directed elsewhere: the messages
+// bar run without a screen. They are the command bar's own export_text, import_text and
+// store_document; only their file and their messages are directed elsewhere: the messages
 // that would wait for a key go to standard error, and nothing waits.
 #include "viewer/batch.h"
 
@@ -16,12 +16,13 @@
 #include "viewer/selfupdate.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
-constexpr std::string_view USAGE_LINE =
+constexpr std::string_view usage_line =
     "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]";
 
-constexpr std::string_view HELP_TEXT =
+constexpr std::string_view help_text =
     "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]\n"
     "\n"
     "Without arguments: the document viewer on the terminal.\n"
@@ -39,45 +40,46 @@ constexpr std::string_view HELP_TEXT =
 
 // A name for the export or the import: "-" is the standard stream; other names are DOS
 // names of at most 79 characters, and a longer one would be cut to another file's name.
-exchange::Target target_for(std::string_view file) {
+void direct_to(ExportFile& export_file, std::string_view file) {
   if (file == "-") {
-    TMPPATH = "-";
-    return exchange::Target::StandardStreams;
+    export_file.path = "-";
+    export_file.target = ExchangeTarget::StandardStreams;
+    return;
   }
-  if (file.empty() || file.starts_with('-')) script::usage_error(USAGE_LINE);
+  if (file.empty() || file.starts_with('-')) script::usage_error(usage_line);
   if (file.size() > dos::MAX_PATH) {
     std::fputs("vellix: FILE: names are at most 79 characters\n", stderr);
     platform::HALT(2);
   }
-  TMPPATH = std::string(file);
-  return exchange::Target::Named;
+  export_file.path = std::string(file);
+  export_file.target = ExchangeTarget::Named;
 }
 
-// The start of a run without a screen: the record's companions and the export file's name,
-// as the interactive start has them.
-void start_without_screen() {
+// The start of a run without a screen: the export file's name, as the interactive start
+// has it, and the messages sent to standard error.
+void start_without_screen(ViewerState& state, const char* file) {
   script::start();
-  record_start();
-  name_exchange_file();
-  viewer::send_messages_to_standard_error();
+  name_export_file(state.export_file);
+  if (file != nullptr) direct_to(state.export_file, file);
+  state.messages_to_standard_error = true;
 }
 
 // The export writes no message on success; "Unable to open" is its only reported failure.
 [[noreturn]] void export_document(const char* file) {
-  start_without_screen();
-  if (file != nullptr) exchange::set_target(target_for(file));
-  DUMPTEXT();
-  platform::HALT(viewer::messages_written() == 0 ? 0 : 7);
+  ViewerState state;
+  start_without_screen(state, file);
+  export_text(state);
+  platform::HALT(state.messages_written == 0 ? 0 : 7);
 }
 
-// An import that could not open its file leaves UPDATED false and the program file as it
-// was; a warning that text may be lost is written and the import is stored all the same.
+// An import that could not open its file leaves the program file as it was; a warning
+// that text may be lost is written and the import is stored all the same.
 [[noreturn]] void import_document(const char* file) {
-  start_without_screen();
-  if (file != nullptr) exchange::set_target(target_for(file));
-  LOADTEXT();
-  if (!UPDATED) platform::HALT(2);
-  UPDATECONFIG();
+  ViewerState state;
+  start_without_screen(state, file);
+  import_text(state);
+  if (!state.imported) platform::HALT(2);
+  store_document(state);
   platform::HALT(0);
 }
 
@@ -90,15 +92,17 @@ void start_without_screen() {
 
 }  // namespace
 
-void vellix_command_line(int argc, char** argv) {
+void run_command_line(int argc, char** argv) {
   const std::string_view option = argv[1];
   const char* file = argc > 2 ? argv[2] : nullptr;
   if (option == "--help" && argc == 2) {
-    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
+    std::fwrite(help_text.data(), 1, help_text.size(), stdout);
     platform::HALT(0);
   }
   if (option == "--version" && argc == 2) print_version();
   if (option == "--export" && argc <= 3) export_document(file);
   if (option == "--import" && argc <= 3) import_document(file);
-  script::usage_error(USAGE_LINE);
+  script::usage_error(usage_line);
 }
+
+}  // namespace viewer

@@ -2,6 +2,10 @@
 // runs on the terminal as always; with them it never sets the terminal up.
 #pragma once
 
+namespace viewer {
+
 // Runs the form the arguments ask for (--help, --version, --export [FILE],
 // --import [FILE]) and ends the program; a usage error ends it with exit code 2.
-[[noreturn]] void vellix_command_line(int argc, char** argv);
+[[noreturn]] void run_command_line(int argc, char** argv);
+
+}  // namespace viewer

@@ -12,129 +12,129 @@
 #include "viewer/record.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
 // The one text file of the export and the import; open only while one of them runs.
-dos::TextFile TXTFILE;
+dos::TextFile exchange_file;
 
 // Places of the file operations in the run-time error line.
-constexpr std::uint32_t SITE_ERASE_BACKUP = 0x0E30'0010;
-constexpr std::uint32_t SITE_RENAME_TO_BACKUP = 0x0E30'0020;
-constexpr std::uint32_t SITE_WRITE_LINE = 0x0E30'0030;
-constexpr std::uint32_t SITE_CLOSE_EXPORT = 0x0E30'0040;
-constexpr std::uint32_t SITE_END_TEST = 0x0E30'0050;
-constexpr std::uint32_t SITE_READ_LINE = 0x0E30'0060;
-constexpr std::uint32_t SITE_END_TEST_AFTER = 0x0E30'0070;
-constexpr std::uint32_t SITE_CLOSE_IMPORT = 0x0E30'0080;
-constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
+constexpr std::uint32_t site_erase_backup = 0x0E30'0010;
+constexpr std::uint32_t site_rename_to_backup = 0x0E30'0020;
+constexpr std::uint32_t site_write_line = 0x0E30'0030;
+constexpr std::uint32_t site_close_export = 0x0E30'0040;
+constexpr std::uint32_t site_end_test = 0x0E30'0050;
+constexpr std::uint32_t site_read_line = 0x0E30'0060;
+constexpr std::uint32_t site_end_test_after = 0x0E30'0070;
+constexpr std::uint32_t site_close_import = 0x0E30'0080;
+constexpr std::uint32_t site_own_program_file = 0x0E30'0090;
 
-// The body lines of a screen page; an import fills the document to whole pages.
-constexpr int PAGE_LINES = 23;
-
-exchange::Target target = exchange::Target::NamedWithBackup;
-
-// Binds TXTFILE to the file of the export or the import; the empty name is the standard
-// stream.
-void bind_exchange_file() {
-  dos::assign(TXTFILE, target == exchange::Target::StandardStreams ? std::string() : TMPPATH);
+// Binds the text file to the file of the export or the import; the empty name is the
+// standard stream.
+void bind_exchange_file(const ExportFile& file) {
+  dos::assign(exchange_file, file.target == ExchangeTarget::StandardStreams
+                                 ? std::string()
+                                 : file.path);
 }
 
 }  // namespace
 
 // The directory and the extension of the program's path are not used.
-void name_exchange_file() {
+void name_export_file(ExportFile& file) {
   // The host name's letters as the screen and the DOS names hold them, so that the cut to
   // eight keeps whole letters.
-  FSPLIT(dos::dos_name_of_host_path(platform::own_path()), TMPDIR, TMPNAME, TMPEXT);
-  TMPPATH = platform::cut(TMPNAME + ".TXT", 79);
+  FSPLIT(dos::dos_name_of_host_path(platform::own_path()), file.dir, file.name, file.ext);
+  file.path = platform::cut(file.name + ".TXT", 79);
 }
 
-namespace exchange {
+// Writes lines 0 to the last line, each with CR LF; the previous export becomes the backup
+// and the backup before it is erased. A program file whose own name is the backup's or the
+// export's (vellix.bak, notes.txt) stops the export before anything is changed.
+std::optional<std::uint8_t> export_text(ViewerState& state) {
+  const ExportFile& file = state.export_file;
+  show_status(state, " \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + file.path);
+  const std::string backup_path = platform::cut(file.name + ".BAK", dos::MAX_PATH);
+  dos::refuse_own_program_file(backup_path);
+  dos::refuse_own_program_file(file.path);
+  dos::io_check(site_own_program_file);
 
-void set_target(Target new_target) { target = new_target; }
-
-}  // namespace exchange
-
-// Writes lines 0 to MAXENT, each with CR LF; the previous export becomes the backup and the
-// backup before it is erased. A program file whose own name is the backup's or the export's
-// (vellix.bak, notes.txt) stops the export before anything is changed.
-void DUMPTEXT() {
-  DISPLAYSTATUS(" \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + TMPPATH);
-  std::string BAKPATH = platform::cut(TMPNAME + ".BAK", dos::MAX_PATH);
-  dos::refuse_own_program_file(BAKPATH);
-  dos::refuse_own_program_file(TMPPATH);
-  dos::io_check(SITE_OWN_PROGRAM_FILE);
-
-  if (target == exchange::Target::NamedWithBackup) {
-    if (FILEOF(BAKPATH)) {
+  if (file.target == ExchangeTarget::NamedWithBackup) {
+    if (FILEOF(backup_path)) {
       dos::UntypedFile backup;
-      dos::assign(backup, BAKPATH);
+      dos::assign(backup, backup_path);
       dos::erase(backup);
-      dos::io_check(SITE_ERASE_BACKUP);
+      dos::io_check(site_erase_backup);
     }
-    if (FILEOF(TMPPATH)) {
+    if (FILEOF(file.path)) {
       dos::UntypedFile previous;
-      dos::assign(previous, TMPPATH);
-      dos::rename(previous, BAKPATH);
-      dos::io_check(SITE_RENAME_TO_BACKUP);
+      dos::assign(previous, file.path);
+      dos::rename(previous, backup_path);
+      dos::io_check(site_rename_to_backup);
     }
   }
 
-  bind_exchange_file();
-  dos::rewrite(TXTFILE);
-  if (dos::IORESULT() != 0) {
-    DISPLAYERROR(" \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + TMPPATH);
-    return;
+  bind_exchange_file(file);
+  dos::rewrite(exchange_file);
+  if (dos::IORESULT() != 0)
+    return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + file.path);
+  // A damaged last line above the last slot exports no line past the record.
+  const int last = last_line_in_bounds(state.document);
+  for (int index = 0; index <= last; ++index) {
+    dos::write_line(exchange_file, state.document.lines[index].view());
+    dos::io_check(site_write_line);
   }
-  // A damaged MAXENT above the last slot exports no line past the record.
-  int last = maxent_in_bounds();
-  for (LINENUM = 0; LINENUM <= last; ++LINENUM) {
-    dos::write_line(TXTFILE, TXTEQU[LINENUM].view());
-    dos::io_check(SITE_WRITE_LINE);
-  }
-  dos::close(TXTFILE);
-  dos::io_check(SITE_CLOSE_EXPORT);
+  dos::close(exchange_file);
+  dos::io_check(site_close_export);
+  return std::nullopt;
 }
 
 // Reads at most 277 lines of at most 79 characters into lines 0 to 276, warns when the file
-// holds more, and fills the last page with empty lines so that MAXENT is a multiple of 23.
-void LOADTEXT() {
-  DISPLAYSTATUS(" \xAF\xAF\xCD\xCD\xAF Loading Text From: " + TMPPATH);
+// holds more, and fills the last page with empty lines so that the last line is a multiple
+// of 23.
+std::optional<std::uint8_t> import_text(ViewerState& state) {
+  const ExportFile& file = state.export_file;
+  LineString (&lines)[record_lines] = state.document.lines;
+  show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + file.path);
 
-  bind_exchange_file();
-  dos::reset(TXTFILE);
+  bind_exchange_file(file);
+  dos::reset(exchange_file);
   if (dos::IORESULT() != 0) {
-    DISPLAYERROR(" \xAF\xAF\xCD\xCD\xAF File Not Found: " + TMPPATH + ", Press \"ENTER\".");
-    KBKEY = ENTK;
-    return;
+    show_message(state,
+                 " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
+    return keys::enter;
   }
 
   std::string line;
-  LINENUM = -1;
+  int last = -1;
   for (;;) {
-    bool at_end = dos::eof(TXTFILE);
-    dos::io_check(SITE_END_TEST);
-    if (at_end || LINENUM >= MAXENT_MAX) break;
-    ++LINENUM;
-    dos::read_line(TXTFILE, LINE_MAX_CHARS, line);
-    dos::io_check(SITE_READ_LINE);
-    TXTEQU[LINENUM].assign(line);
+    const bool at_end = dos::eof(exchange_file);
+    dos::io_check(site_end_test);
+    if (at_end || last >= last_line_max) break;
+    ++last;
+    dos::read_line(exchange_file, line_max_chars, line);
+    dos::io_check(site_read_line);
+    lines[last].assign(line);
   }
-  bool more = !dos::eof(TXTFILE);
-  dos::io_check(SITE_END_TEST_AFTER);
-  if (more) DISPLAYERROR(" \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
+  const bool more = !dos::eof(exchange_file);
+  dos::io_check(site_end_test_after);
+  std::optional<std::uint8_t> key;
+  if (more)
+    key = show_message(state, " \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
 
-  dos::close(TXTFILE);
-  dos::io_check(SITE_CLOSE_IMPORT);
+  dos::close(exchange_file);
+  dos::io_check(site_close_import);
 
-  while (LINENUM < PAGE_LINES) {
-    ++LINENUM;
-    TXTEQU[LINENUM].len = 0;
+  while (last < page_lines) {
+    ++last;
+    lines[last].len = 0;
   }
-  while (LINENUM % PAGE_LINES != 0 && LINENUM < MAXENT_MAX) {
-    ++LINENUM;
-    TXTEQU[LINENUM].len = 0;
+  while (last % page_lines != 0 && last < last_line_max) {
+    ++last;
+    lines[last].len = 0;
   }
-  MAXENT = LINENUM;
-  UPDATED = true;
+  state.document.last_line = static_cast<std::int16_t>(last);
+  state.imported = true;
+  return key;
 }
+
+}  // namespace viewer

@@ -1,20 +1,23 @@
 // The export of the document to a text file and its import back.
 #pragma once
 
-// Sets TMPNAME and TMPPATH from the program's own path: the export file is named after the
-// program and lies in the current directory.
-void name_exchange_file();
+#include <cstdint>
+#include <optional>
 
-namespace exchange {
+#include "viewer/viewer.h"
 
-// Where DUMPTEXT and LOADTEXT find their file: TMPPATH, with the export's backup (the
-// command bar's way); TMPPATH alone; or the standard output and input.
-enum class Target { NamedWithBackup, Named, StandardStreams };
-void set_target(Target target);
+namespace viewer {
 
-}  // namespace exchange
+// Sets the export file's name and path from the program's own path: the export file is
+// named after the program and lies in the current directory.
+void name_export_file(ExportFile& file);
 
-// Writes lines 0 to MAXENT to TMPPATH, turning an older export into the backup.
-void DUMPTEXT();
-// Reads TMPPATH into the document, fills the last page and sets UPDATED.
-void LOADTEXT();
+// Writes lines 0 to the last line to the export file, turning an older export into the
+// backup. Answers the key that dismissed its message, when it showed one.
+std::optional<std::uint8_t> export_text(ViewerState& state);
+// Reads the export file into the document, fills the last page and marks the import.
+// Answers the key for the command bar when it showed a message: Enter after a missing
+// file, the key that dismissed the warning that text may be lost.
+std::optional<std::uint8_t> import_text(ViewerState& state);
+
+}  // namespace viewer

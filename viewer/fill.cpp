@@ -7,29 +7,33 @@
 #include "platform/short_string.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
+
 namespace {
 constexpr std::size_t work_max_chars = 80;
 }
 
 // A text padded with blanks on the right, or cut, to exactly the width. A width above 80
 // gives 80 characters, the most the working string holds; 0 or less gives an empty text.
-std::string PADRT(std::string_view argstr, int argnum) {
-  std::string tmpstr = platform::cut(argstr, work_max_chars);
-  if (argnum <= 0) return {};
-  std::size_t width = static_cast<std::size_t>(argnum);
-  if (width > work_max_chars) width = work_max_chars;
-  if (tmpstr.size() < width) tmpstr.append(width - tmpstr.size(), ' ');
-  return tmpstr.substr(0, width);
+std::string pad_right(std::string_view text, int width) {
+  std::string padded = platform::cut(text, work_max_chars);
+  if (width <= 0) return {};
+  std::size_t cells = static_cast<std::size_t>(width);
+  if (cells > work_max_chars) cells = work_max_chars;
+  if (padded.size() < cells) padded.append(cells - padded.size(), ' ');
+  return padded.substr(0, cells);
 }
 
 // A text in the middle of the width: half of the spare columns in front (the smaller half
 // when their number is odd), the rest behind; a text as wide or wider is cut on the right.
-std::string CENTER(std::string_view argstr, int argnum) {
-  std::string tmpstr = platform::cut(argstr, work_max_chars);
-  int tmpdex = (argnum - static_cast<int>(tmpstr.size())) / 2;
-  if (tmpdex > 0) {
-    tmpstr.insert(0, static_cast<std::size_t>(tmpdex), ' ');
-    tmpstr.resize(std::min(tmpstr.size(), work_max_chars));
+std::string center(std::string_view text, int width) {
+  std::string padded = platform::cut(text, work_max_chars);
+  int front = (width - static_cast<int>(padded.size())) / 2;
+  if (front > 0) {
+    padded.insert(0, static_cast<std::size_t>(front), ' ');
+    padded.resize(std::min(padded.size(), work_max_chars));
   }
-  return PADRT(tmpstr, argnum);
+  return pad_right(padded, width);
 }
+
+}  // namespace viewer

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace key_tag {
+namespace viewer::key_tag {
 
 constexpr std::size_t tag_chars = 30;
 constexpr std::uint8_t mask = 0x5A;
@@ -30,4 +30,4 @@ constexpr char plain_char(std::size_t i) {
   return static_cast<char>(encoded[i] ^ mask);
 }
 
-}  // namespace key_tag
+}  // namespace viewer::key_tag

@@ -5,7 +5,7 @@
 
 // Arguments ask for a form for scripts, which needs no terminal.
 int main(int argc, char** argv) {
-  if (argc > 1) vellix_command_line(argc, argv);
+  if (argc > 1) viewer::run_command_line(argc, argv);
   platform::program_start("vellix");
-  vellix_run();
+  viewer::run_on_console();
 }

@@ -10,140 +10,153 @@
 #include "viewer/selfupdate.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
-constexpr int page_lines = 23;
 constexpr int first_body_row = 2;
 constexpr int last_body_row = 24;
 constexpr int bar_width = 59;
 constexpr std::string_view bar_keys = ": F6:Dump Text, F9:Load Text (79 X 276),";
 constexpr std::string_view bar_end = "F1:Switch, Esc:Exit ";
 
-std::uint8_t body_attr() { return static_cast<std::uint8_t>(ACTATTR[6] & 0xFF); }
+std::uint8_t body_attr(const ViewerState& state) {
+  return static_cast<std::uint8_t>(state.attributes[6] & 0xFF);
+}
 
 // The line where the last page starts. A damaged record may hold fewer than 23 body lines
 // (or none at all): its whole body then stands on one page from line 1, which is both the
 // first page and the last one.
-std::int16_t last_page_top(int maxent) {
-  const int top = maxent - (page_lines - 1);
+std::int16_t last_page_top(int last_line) {
+  const int top = last_line - (page_lines - 1);
   return static_cast<std::int16_t>(top < 1 ? 1 : top);
 }
 
-// Clears the screen and draws the title row, the page at TOPLINE and the status row.
-void redraw_page(int maxent) {
+// Clears the screen and draws the title row, the page at the top line and the status row.
+void redraw_page(const ViewerState& state) {
+  const int last_line = last_line_in_bounds(state.document);
   CLSALL();
   GOTOXY(1, first_body_row);
-  TEXTATTR = body_attr();
-  for (LINENUM = TOPLINE; LINENUM <= TOPLINE + (page_lines - 1); ++LINENUM) {
-    if (LINENUM <= maxent) WRITELN(TXTEQU[LINENUM].view());
+  TEXTATTR = body_attr(state);
+  for (int index = state.top_line; index <= state.top_line + (page_lines - 1); ++index) {
+    if (index <= last_line) WRITELN(state.document.lines[index].view());
   }
-  DISPLAYSTATUS(STATLINE);
+  show_status(state, state.status_text);
 }
 
 // One line back, in place: the last body row goes, a blank row comes in at the top and
 // the line before the page is written there. Row 1 and the status row stay as they are.
-void scroll_up() {
+void scroll_up(ViewerState& state) {
   GOTOXY(1, last_body_row);
   DELLINE();
   GOTOXY(1, first_body_row);
   INSLINE();
-  --TOPLINE;
+  --state.top_line;
   GOTOXY(1, first_body_row);
-  WRITE(TXTEQU[TOPLINE].view());
+  WRITE(state.document.lines[state.top_line].view());
 }
 
 // One line forward, in place: the first body row goes, a blank row comes in at the bottom
 // of the page and the line after the page is written there.
-void scroll_down() {
+void scroll_down(ViewerState& state) {
   GOTOXY(1, first_body_row);
   DELLINE();
   GOTOXY(1, last_body_row);
   INSLINE();
-  ++TOPLINE;
+  ++state.top_line;
   GOTOXY(1, last_body_row);
-  WRITE(TXTEQU[TOPLINE + (page_lines - 1)].view());
+  WRITE(state.document.lines[state.top_line + (page_lines - 1)].view());
 }
 
 bool closes_bar(std::uint8_t key) {
-  return key == FNK6 || key == FNK9 || key == FNK1 || key == ESCK || key == ENTK;
+  return key == keys::f6 || key == keys::f9 || key == keys::f1 || key == keys::esc ||
+         key == keys::enter;
 }
 
-// The command bar on row 25 until a closing key. The export and the import leave the key
-// that dismissed their last message in KBKEY, and that key decides what comes next.
-void command_bar() {
+// The command bar on row 25 until a closing key. The export and the import answer the key
+// that dismissed their last message, and that key decides what comes next. Answers the
+// closing key.
+std::uint8_t command_bar(ViewerState& state) {
+  std::uint8_t key = 0;
   do {
-    DISPLAYERROR(STATDUMP);
-    if (KBKEY == FNK6) DUMPTEXT();
-    if (KBKEY == FNK9) LOADTEXT();
-  } while (!closes_bar(KBKEY));
-  if (KBKEY == FNK9) TOPLINE = 1;
+    key = show_message(state, state.command_bar_text).value_or(key);
+    if (key == keys::f6) key = export_text(state).value_or(key);
+    if (key == keys::f9) key = import_text(state).value_or(key);
+  } while (!closes_bar(key));
+  if (key == keys::f9) state.top_line = 1;
+  return key;
 }
 
 // The position stays on the document and the status text follows it.
-void limit_position() {
-  const int maxent = maxent_in_bounds();
-  const std::int16_t last_top = last_page_top(maxent);
-  STATLINE = STATDFLT;
-  if (TOPLINE < 1) TOPLINE = 1;
-  if (TOPLINE > maxent) TOPLINE = last_top;
-  if (TOPLINE == 1) STATLINE = STATPGDN;
-  if (TOPLINE == last_top) STATLINE = STATPGUP;
+void limit_position(ViewerState& state) {
+  const int last_line = last_line_in_bounds(state.document);
+  const std::int16_t last_top = last_page_top(last_line);
+  state.status_text = status_mid_of_file;
+  if (state.top_line < 1) state.top_line = 1;
+  if (state.top_line > last_line) state.top_line = last_top;
+  if (state.top_line == 1) state.status_text = status_top_of_file;
+  if (state.top_line == last_top) state.status_text = status_end_of_file;
 }
 
-// What a key does on a page.
-void act_on_key() {
-  const int maxent = maxent_in_bounds();
-  switch (KBKEY) {
-    case PGUP: TOPLINE = static_cast<std::int16_t>(TOPLINE - page_lines); break;
-    case PGDN: TOPLINE = static_cast<std::int16_t>(TOPLINE + page_lines); break;
-    case HOME: TOPLINE = 1; break;
-    case ENDF: TOPLINE = last_page_top(maxent); break;
-    case ARUP:
-      if (TOPLINE > 1) scroll_up();
+// What a key does on a page; answers the key the paging loop goes on with (the command
+// bar's closing key after F1).
+std::uint8_t act_on_key(ViewerState& state, std::uint8_t key) {
+  const int last_line = last_line_in_bounds(state.document);
+  switch (key) {
+    case keys::pgup: state.top_line = static_cast<std::int16_t>(state.top_line - page_lines); break;
+    case keys::pgdn: state.top_line = static_cast<std::int16_t>(state.top_line + page_lines); break;
+    case keys::home: state.top_line = 1; break;
+    case keys::end: state.top_line = last_page_top(last_line); break;
+    case keys::up:
+      if (state.top_line > 1) scroll_up(state);
       break;
-    case ARDN:
-      if (TOPLINE + (page_lines - 1) < maxent) scroll_down();
+    case keys::down:
+      if (state.top_line + (page_lines - 1) < last_line) scroll_down(state);
       break;
-    case FNK1: command_bar(); break;
-    case ESCK: break;
+    case keys::f1: return command_bar(state);
+    case keys::esc: break;
     default: BEEP(); break;
   }
+  return key;
 }
 
 // Picks the attribute table by the display, keeps the user's screen and names the export
 // file after the program. Private copies that killed updates of this program file left
 // behind go first.
-void start_up() {
+void start_up(ViewerState& state) {
   dos::remove_stale_program_copies(platform::own_path());
-  record_start();
-  const bool mono = MONOCHROME();
-  VIDEOSEG = mono ? 0xB000 : 0xB800;
-  for (int i = 0; i < 7; ++i) ACTATTR[i] = mono ? ATTRIB[i] : COLORS[i];
-  PUSHSCREEN();
-  DISPLAYSTATUS("");
-  name_exchange_file();
-  STATDUMP = platform::cut(PADRT(" " + TMPPATH + std::string(bar_keys), bar_width) +
-                               std::string(bar_end),
-                           79);
-  TOPLINE = 1;
-  KBKEY = HOME;
-  STATLINE = STATPGDN;
-  UPDATED = false;
+  const bool mono = is_monochrome();
+  state.video_segment = mono ? 0xB000 : 0xB800;
+  for (int i = 0; i < 7; ++i)
+    state.attributes[i] = mono ? state.document.mono_attributes[i]
+                               : state.document.colour_attributes[i];
+  save_user_screen(state);
+  show_status(state, "");
+  name_export_file(state.export_file);
+  state.command_bar_text =
+      platform::cut(pad_right(" " + state.export_file.path + std::string(bar_keys), bar_width) +
+                        std::string(bar_end),
+                    79);
+  state.top_line = 1;
+  state.status_text = status_top_of_file;
+  state.imported = false;
 }
 
 }  // namespace
 
 // The whole run of the viewer; the user's screen comes back at every normal end.
-void vellix_run() {
-  start_up();
+void run_on_console() {
+  ViewerState state;
+  start_up(state);
+  std::uint8_t key = keys::home;
   do {
-    if (KBKEY != ARUP && KBKEY != ARDN) redraw_page(maxent_in_bounds());
-    HIDECURSOR(platform::SCREEN_COLS, platform::SCREEN_ROWS);
-    KBKEY = CTRLKEY();
-    act_on_key();
-    limit_position();
-  } while (KBKEY != ESCK);
-  if (UPDATED) UPDATECONFIG();
-  POPSCREEN();
+    if (key != keys::up && key != keys::down) redraw_page(state);
+    hide_cursor(state, platform::SCREEN_COLS, platform::SCREEN_ROWS);
+    key = act_on_key(state, wait_for_key(state));
+    limit_position(state);
+  } while (key != keys::esc);
+  if (state.imported) store_document(state);
+  restore_user_screen(state);
   platform::HALT(0);
 }
+
+}  // namespace viewer

@@ -4,19 +4,23 @@
 
 #include <vector>
 
+namespace viewer {
+
 std::optional<std::int64_t> find_record(const ReadAt& read_at, std::int64_t start,
-                                        const std::uint8_t (&tag_len)[2], const TagString& key_id,
-                                        TABREC& block, std::size_t piece_bytes) {
+                                        const TagHead& head, const TagString& key,
+                                        DocumentRecord& block, std::size_t piece_bytes) {
   // Two short strings are equal when their length bytes and counted characters are: the
   // record must begin with the key's length byte and characters. An empty key gets the
   // pair's second byte as well, which every candidate has anyway.
-  const std::string_view key_chars = key_id.view();
-  std::vector<std::uint8_t> key_head{key_id.len};
+  const std::string_view key_chars = key.view();
+  std::vector<std::uint8_t> key_head{key.len};
   key_head.insert(key_head.end(), key_chars.begin(), key_chars.end());
-  if (key_head.size() < 2) key_head.push_back(tag_len[1]);
+  if (key_head.size() < 2) key_head.push_back(head.bytes[1]);
   const TaggedBlockScan found =
-      scan_for_tagged_block(read_at, start + 1, tag_len, key_head,
-                            reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE, piece_bytes);
-  if (found.block_bytes < RECORD_SIZE) return std::nullopt;
+      scan_for_tagged_block(read_at, start + 1, head.bytes, key_head,
+                            reinterpret_cast<std::uint8_t*>(&block), record_size, piece_bytes);
+  if (found.block_bytes < record_size) return std::nullopt;
   return found.position;
 }
+
+}  // namespace viewer

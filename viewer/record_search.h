@@ -12,15 +12,19 @@
 #include "common/tagged_block_scan.h"
 #include "viewer/record.h"
 
+namespace viewer {
+
 // The size of one piece of the scan.
-constexpr std::size_t SEARCH_PIECE_BYTES = 256 * 1024;
+constexpr std::size_t search_piece_bytes = 256 * 1024;
 
 // Tries the positions start + 1, start + 2, ... in turn. At a position whose two bytes equal
-// tag_len it reads a whole record into block: a short read ends the search with no answer,
-// a block whose key tag equals key_id ends it with that position, any other block lets the
+// head it reads a whole record into block: a short read ends the search with no answer, a
+// block whose key tag equals key ends it with that position, any other block lets the
 // search go on. A position with fewer than two bytes left ends it with no answer too (the
 // record read there would come up short). piece_bytes is the scan's piece size.
 std::optional<std::int64_t> find_record(const ReadAt& read_at, std::int64_t start,
-                                        const std::uint8_t (&tag_len)[2], const TagString& key_id,
-                                        TABREC& block,
-                                        std::size_t piece_bytes = SEARCH_PIECE_BYTES);
+                                        const TagHead& head, const TagString& key,
+                                        DocumentRecord& block,
+                                        std::size_t piece_bytes = search_piece_bytes);
+
+}  // namespace viewer

@@ -4,18 +4,15 @@
 
 #include "common/script_use.h"
 #include "platform/program.h"
-#include "viewer/record.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
 constexpr std::uint8_t cursor_block_char = 0xDB;
 constexpr std::uint8_t cursor_block_attr = 0x70;
 constexpr std::uint8_t ctrl_c = 3;
 constexpr int status_width = 79;
-
-bool messages_to_standard_error = false;
-int messages_written_count = 0;
 
 // The message as a line of text: without the mark that opens it on the status row, the
 // mark that closes it and the request for a key that a script cannot press.
@@ -32,16 +29,16 @@ std::string message_line(std::string_view msg) {
 }
 
 // The low byte of an entry (1 to 7) of the active attribute table.
-std::uint8_t active_attr(int entry) {
-  return static_cast<std::uint8_t>(ACTATTR[entry - 1] & 0xFF);
+std::uint8_t active_attr(const ViewerState& state, int entry) {
+  return static_cast<std::uint8_t>(state.attributes[entry - 1] & 0xFF);
 }
 
 }  // namespace
 
 // The cursor would blink over the page: a block in black on light grey is written straight
 // into screen memory and the cursor parked on it, drawn in the cell's black foreground.
-void HIDECURSOR(int col, int row) {
-  std::uint8_t* screen = screen_segment(VIDEOSEG);
+void hide_cursor(const ViewerState& state, int col, int row) {
+  std::uint8_t* screen = screen_segment(state.video_segment);
   if (screen == nullptr) return;
   if (col < 1 || col > platform::SCREEN_COLS || row < 1 || row > platform::SCREEN_ROWS) return;
   const int at = platform::ScreenMemory::offset(col, row);
@@ -52,74 +49,69 @@ void HIDECURSOR(int col, int row) {
 }
 
 // Keeps the screen and cursor the user had at start, to give them back at the end.
-void PUSHSCREEN() {
-  const std::uint8_t* screen = screen_segment(VIDEOSEG);
-  if (screen != nullptr) std::memcpy(OLDSCREEN, screen, platform::VIDEOLEN);
-  ROW = static_cast<std::int16_t>(WHEREY());
-  COL = static_cast<std::int16_t>(WHEREX());
+void save_user_screen(ViewerState& state) {
+  const std::uint8_t* screen = screen_segment(state.video_segment);
+  if (screen != nullptr) std::memcpy(state.user_screen.cells, screen, platform::VIDEOLEN);
+  state.user_screen.row = static_cast<std::int16_t>(WHEREY());
+  state.user_screen.col = static_cast<std::int16_t>(WHEREX());
 }
 
-// Gives back the screen and cursor that PUSHSCREEN kept.
-void POPSCREEN() {
-  std::uint8_t* screen = screen_segment(VIDEOSEG);
+// Gives back the screen and cursor that save_user_screen kept.
+void restore_user_screen(const ViewerState& state) {
+  std::uint8_t* screen = screen_segment(state.video_segment);
   if (screen != nullptr) {
-    std::memcpy(screen, OLDSCREEN, platform::VIDEOLEN);
+    std::memcpy(screen, state.user_screen.cells, platform::VIDEOLEN);
     screen_touched();
   }
-  GOTOXY(COL, ROW);
+  GOTOXY(state.user_screen.col, state.user_screen.row);
 }
 
 // Waits for one key; an extended key counts as its scan code. Ctrl-C, also as the second
 // code of an extended key, gives the screen back and ends the run without the self-update.
-std::uint8_t CTRLKEY() {
+std::uint8_t wait_for_key(const ViewerState& state) {
   while (!KEYPRESSED()) {
   }
   std::uint8_t code = READKEY();
   if (code == 0) code = READKEY();
   if (code == ctrl_c) {
-    POPSCREEN();
+    restore_user_screen(state);
     platform::HALT(0);
   }
   return code;
 }
 
 // The attribute table follows the display: monochrome is video mode 7.
-bool MONOCHROME() {
-  REG.set_AH(0x0F);
-  INTR(0x10, REG);
-  return REG.AL() == 7;
+bool is_monochrome() {
+  REGISTERS regs;
+  regs.set_AH(0x0F);
+  INTR(0x10, regs);
+  return regs.AL() == 7;
 }
 
 // Rewrites the title row and the status row; column 80 of both is left alone, so the
 // cursor block survives and the screen never scrolls.
-void DISPLAYSTATUS(std::string_view argstr) {
-  if (messages_to_standard_error) {
+void show_status(const ViewerState& state, std::string_view text) {
+  if (state.messages_to_standard_error) {
     platform::console_check_break();
     return;
   }
-  TEXTATTR = active_attr(5);
+  TEXTATTR = active_attr(state, 5);
   GOTOXY(1, 1);
-  WRITE(PADRT(TXTEQU[0].view(), status_width));
+  WRITE(pad_right(state.document.lines[0].view(), status_width));
   GOTOXY(1, platform::SCREEN_ROWS);
-  WRITE(PADRT(argstr, status_width));
-  TEXTATTR = active_attr(7);
+  WRITE(pad_right(text, status_width));
+  TEXTATTR = active_attr(state, 7);
 }
 
-// A text on the status row that waits for a key; the key stays in KBKEY for the caller.
-void DISPLAYERROR(std::string_view errmsg) {
-  if (messages_to_standard_error) {
-    script::write_line(stderr, message_line(errmsg));
-    ++messages_written_count;
-    return;
+// A text on the status row that waits for a key; answers the key that dismissed it.
+std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text) {
+  if (state.messages_to_standard_error) {
+    script::write_line(stderr, message_line(text));
+    ++state.messages_written;
+    return std::nullopt;
   }
-  DISPLAYSTATUS(errmsg);
-  KBKEY = CTRLKEY();
+  show_status(state, text);
+  return wait_for_key(state);
 }
-
-namespace viewer {
-
-void send_messages_to_standard_error() { messages_to_standard_error = true; }
-
-int messages_written() { return messages_written_count; }
 
 }  // namespace viewer

@@ -1,11 +1,12 @@
 // The rewrite of the document record inside the viewer's own program file at the end of a
 // run with an import: the record is found by its key tag, from the position it was last
-// found at, and the document lines, MAXENT and the found position are written over it.
+// found at, and the document lines, the last line and the found position are written over it.
 // The file layer writes a running program file through a private copy that only the close
 // puts in place, so every end before the close leaves the program file as it was.
 #include "viewer/selfupdate.h"
 
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,35 +18,27 @@
 #include "viewer/record_search.h"
 #include "viewer/viewer.h"
 
+namespace viewer {
 namespace {
 
-dos::UntypedFile EXEFILE;
-std::int32_t CURRENTPOS = 0;
-std::size_t NUMWRITTEN = 0;
+// The program file while the update has it open. It lives as long as the program, so that
+// an end in the middle leaves it to the file layer's own cleanup at exit, as any open file.
+dos::UntypedFile program_file;
 
 // Places of the file operations in the run-time error line.
-constexpr std::uint32_t SITE_OPEN = 0x0E40'0010;
-constexpr std::uint32_t SITE_SEARCH_SEEK = 0x0E40'0020;
-constexpr std::uint32_t SITE_SEARCH_READ = 0x0E40'0030;
-constexpr std::uint32_t SITE_WRITE_SEEK = 0x0E40'0040;
-constexpr std::uint32_t SITE_WRITE = 0x0E40'0050;
-constexpr std::uint32_t SITE_CLOSE = 0x0E40'0060;
+constexpr std::uint32_t site_open = 0x0E40'0010;
+constexpr std::uint32_t site_search_seek = 0x0E40'0020;
+constexpr std::uint32_t site_search_read = 0x0E40'0030;
+constexpr std::uint32_t site_write_seek = 0x0E40'0040;
+constexpr std::uint32_t site_write = 0x0E40'0050;
+constexpr std::uint32_t site_close = 0x0E40'0060;
 
-// Where the search starts when no position is stored: the first position tried is 7441.
-constexpr std::int32_t DEFAULT_SEARCH_FROM = 7440;
-
-const std::string_view MSG_UPDATING =
+constexpr std::string_view msg_updating =
     "\xAF\xAF\xCD\xCD\xAF Updating Configuration \xAE\xCD\xCD\xAE\xAE";
-const std::string_view MSG_CORRUPTED = "File corrupted: Re-load from distribution disk!";
-const std::string_view MSG_WRITE_ERROR =
+constexpr std::string_view msg_corrupted = "File corrupted: Re-load from distribution disk!";
+constexpr std::string_view msg_write_error =
     "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE";
-const std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: document not stored!";
-
-// Reads the program file for the search: a seek and a block read, each under the stopping
-// check.
-std::size_t read_program_file(std::int64_t pos, std::uint8_t* buf, std::size_t count) {
-  return dos::read_bytes_at(EXEFILE, pos, buf, count, SITE_SEARCH_SEEK, SITE_SEARCH_READ);
-}
+constexpr std::string_view msg_no_program_file = "Program file not known: document not stored!";
 
 // Ends the run with a line at the cursor that the status row left, kept readable after the
 // terminal is given back.
@@ -58,42 +51,52 @@ std::size_t read_program_file(std::int64_t pos, std::uint8_t* buf, std::size_t c
 }  // namespace
 
 // Finds the record in the program file and writes the document into it.
-void UPDATECONFIG() {
-  DISPLAYSTATUS(CENTER(MSG_UPDATING, 79));
+void store_document(ViewerState& state) {
+  show_status(state, center(msg_updating, 79));
 
   const std::string& own = platform::own_path();
-  if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE);
-  TMPPATH = platform::cut(own, dos::MAX_PATH);
-  // The shown name is cut; the file is opened by its whole host path.
-  dos::assign_host_path(EXEFILE, own);
-  dos::reset(EXEFILE, 1);
-  dos::io_check(SITE_OPEN);
+  if (own.empty()) end_with_line(msg_no_program_file);
+  // The file is opened by its whole host path.
+  dos::assign_host_path(program_file, own);
+  dos::reset(program_file, 1);
+  dos::io_check(site_open);
 
-  std::int32_t start = CONFIGOFFSET;
-  if (start == 0) start = DEFAULT_SEARCH_FROM;
-  std::optional<std::int64_t> found =
-      find_record(read_program_file, start, TAGLEN, KEYID, CONFIGREC);
-  if (!found) end_with_line(MSG_CORRUPTED);
-  CURRENTPOS = static_cast<std::int32_t>(*found);
+  // The search reads the file by a seek and a block read, each under the stopping check.
+  const ReadAt read_program_file = [](std::int64_t pos, std::uint8_t* buf,
+                                                    std::size_t count) {
+    return dos::read_bytes_at(program_file, pos, buf, count, site_search_seek, site_search_read);
+  };
+  // The search starts one byte after the stored position; none stored, it tries 7441 first.
+  std::int32_t start = state.document.position_before_record;
+  if (start == 0) start = first_search_position - 1;
+  // The record as the file holds it; only its lines, last line and position are replaced.
+  auto stored = std::make_unique<DocumentRecord>();
+  const std::optional<std::int64_t> found = find_record(
+      read_program_file, start, tag_head(shipped_key_tag()), shipped_key_tag(), *stored);
+  if (!found) end_with_line(msg_corrupted);
+  const auto record_position = static_cast<std::int32_t>(*found);
 
-  dos::seek(EXEFILE, CURRENTPOS);
-  dos::io_check(SITE_WRITE_SEEK);
+  dos::seek(program_file, record_position);
+  dos::io_check(site_write_seek);
   // Each line's length and counted characters; the rest of the slot keeps the file's bytes.
-  for (TOPLINE = 0; TOPLINE < RECORD_LINES; ++TOPLINE) {
-    const LineString& from = TXTEQU[TOPLINE];
-    LineString& to = CONFIGREC.TXTSTRREC[TOPLINE];
+  for (int index = 0; index < record_lines; ++index) {
+    const LineString& from = state.document.lines[index];
+    LineString& to = stored->lines[index];
     to.len = from.len;
     std::memcpy(to.chars, from.chars, static_cast<std::size_t>(from.length()));
   }
-  CONFIGREC.OFFCNFG = CURRENTPOS - 1;
-  CONFIGREC.MAXENTREC = MAXENT;
+  stored->position_before_record = record_position - 1;
+  stored->last_line = state.document.last_line;
 
-  dos::block_write(EXEFILE, &CONFIGREC, RECORD_SIZE, NUMWRITTEN);
-  dos::io_check(SITE_WRITE);
-  if (NUMWRITTEN != RECORD_SIZE) {
-    DISPLAYERROR(MSG_WRITE_ERROR);
+  std::size_t bytes_written = 0;
+  dos::block_write(program_file, stored.get(), record_size, bytes_written);
+  dos::io_check(site_write);
+  if (bytes_written != record_size) {
+    show_message(state, msg_write_error);
     platform::HALT(7);
   }
-  dos::close(EXEFILE);
-  dos::io_check(SITE_CLOSE);
+  dos::close(program_file);
+  dos::io_check(site_close);
 }
+
+}  // namespace viewer

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace shipped_document {
+namespace viewer::shipped_document {
 
 inline constexpr std::string_view lines[] = {
     "                    Zentorix Menu System - Distribution Notes",
@@ -160,4 +160,4 @@ consteval bool lines_fit() {
 }
 static_assert(lines_fit());
 
-}  // namespace shipped_document
+}  // namespace viewer::shipped_document

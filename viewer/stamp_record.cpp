@@ -1,7 +1,8 @@
 // The post-link step of the viewer: finds the document record in the linked ELF64 program
 // file through its symbol, checks that the record search of the self-update would find
-// exactly this record from position 7441 on, and writes the record's file position minus 1
-// into its CONFIGOFFSET. Running it again gives the same file. Any doubt fails the build.
+// exactly this record from its first search position on, and writes the record's file
+// position minus 1 into its stored position. Running it again gives the same file. Any
+// doubt fails the build.
 #include <elf.h>
 
 #include <cstdint>
@@ -14,14 +15,17 @@
 #include <string_view>
 #include <vector>
 
-#include "key_tag.h"  // beside this file: the tool links nothing of the viewer
+// The record's layout and the key tag, from their headers; the tool links nothing of the
+// viewer.
+#include "viewer/key_tag.h"
+#include "viewer/record.h"
 
 namespace {
 
-constexpr std::string_view record_symbol = "DOCREC";
-constexpr std::size_t record_size = 22225;
-constexpr std::size_t stored_position_offset = 22219;
-constexpr std::size_t search_start = 7441;
+using viewer::record_size;
+using viewer::record_symbol;
+using viewer::stored_position_offset;
+constexpr std::size_t search_start = viewer::first_search_position;
 
 struct Failure {
   std::string message;
@@ -85,14 +89,15 @@ std::uint64_t file_offset_of(const Bytes& file, const Elf64_Ehdr& header, std::u
 
 // The key tag the record search compares with: the length byte and the 30 characters.
 Bytes key_tag_bytes() {
-  Bytes tag{static_cast<std::uint8_t>(key_tag::tag_chars)};
-  for (std::size_t i = 0; i < key_tag::tag_chars; ++i)
-    tag.push_back(static_cast<std::uint8_t>(key_tag::plain_char(i)));
+  Bytes tag{static_cast<std::uint8_t>(viewer::key_tag::tag_chars)};
+  for (std::size_t i = 0; i < viewer::key_tag::tag_chars; ++i)
+    tag.push_back(static_cast<std::uint8_t>(viewer::key_tag::plain_char(i)));
   return tag;
 }
 
-// Every position from 7441 on where the record search would accept a block: the quick test
-// of the first two bytes, the whole tag, and a whole record readable from there.
+// Every position from the first search position on where the record search would accept a
+// block: the quick test of the first two bytes, the whole tag, and a whole record readable
+// from there.
 std::vector<std::uint64_t> acceptable_positions(const Bytes& file, const Bytes& tag) {
   std::vector<std::uint64_t> found;
   if (file.size() < record_size) return found;
@@ -122,15 +127,16 @@ std::uint64_t stamp(const std::string& path) {
     throw Failure{"not a little-endian ELF64 file"};
 
   const auto symbol = find_symbol(file, header);
-  if (!symbol) throw Failure{"no symbol DOCREC in the symbol tables"};
+  if (!symbol) throw Failure{"no symbol " + std::string(record_symbol) + " in the symbol tables"};
   if (symbol->st_size != record_size)
-    throw Failure{"DOCREC is " + std::to_string(symbol->st_size) + " bytes, not " +
+    throw Failure{std::string(record_symbol) + " is " + std::to_string(symbol->st_size) +
+                  " bytes, not " +
                   std::to_string(record_size)};
   const std::uint64_t record = file_offset_of(file, header, symbol->st_value, record_size);
 
   const Bytes tag = key_tag_bytes();
   if (std::memcmp(file.data() + record, tag.data(), tag.size()) != 0)
-    throw Failure{"the bytes of DOCREC at file position " + std::to_string(record) +
+    throw Failure{"the record's bytes at file position " + std::to_string(record) +
                   " do not begin with the key tag"};
   const auto positions = acceptable_positions(file, tag);
   if (positions.size() != 1 || positions[0] != record)

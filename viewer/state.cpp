@@ -1,5 +1,4 @@
-// The viewer's global state and its three status texts. Everything here lives for the whole
-// run; start-up sets what depends on the display and on the program's own path.
+// The viewer's three status texts.
 #include <string_view>
 
 #include "viewer/viewer.h"
@@ -20,21 +19,10 @@ static_assert(end_of_file.size() == 79);
 
 }  // namespace
 
-constinit const std::string_view STATPGDN = top_of_file;
-constinit const std::string_view STATDFLT = mid_of_file;
-constinit const std::string_view STATPGUP = end_of_file;
+namespace viewer {
 
-std::uint8_t KBKEY = HOME;
-std::int16_t TOPLINE = 1;
-std::int16_t LINENUM = 0;
-bool UPDATED = false;
-std::string STATLINE{top_of_file};
-std::string STATDUMP;
-std::string TMPPATH;
-std::string TMPDIR;
-std::string TMPNAME;
-std::string TMPEXT;
-std::uint16_t VIDEOSEG = 0xB800;
-std::uint8_t OLDSCREEN[platform::VIDEOLEN];
-std::int16_t ROW = 1, COL = 1;
-REGISTERS REG;
+constinit const std::string_view status_top_of_file = top_of_file;
+constinit const std::string_view status_mid_of_file = mid_of_file;
+constinit const std::string_view status_end_of_file = end_of_file;
+
+}  // namespace viewer

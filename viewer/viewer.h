@@ -1,68 +1,96 @@
-// The viewer's global state, key codes, status texts and the screen and keyboard routines
-// that the whole viewer shares.
+// The viewer's state for one run, its key codes and status texts, and the screen and
+// keyboard routines that the whole viewer shares.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/console.h"
 #include "platform/screen_memory.h"
-
-// Key codes: the character of an ordinary key, the scan code of an extended one.
-constexpr std::uint8_t ENTK = 13;
-constexpr std::uint8_t ESCK = 27;
-constexpr std::uint8_t FNK1 = 0x3B;
-constexpr std::uint8_t FNK6 = 0x40;
-constexpr std::uint8_t FNK9 = 0x43;
-constexpr std::uint8_t HOME = 0x47;
-constexpr std::uint8_t ARUP = 0x48;
-constexpr std::uint8_t PGUP = 0x49;
-constexpr std::uint8_t ENDF = 0x4F;
-constexpr std::uint8_t ARDN = 0x50;
-constexpr std::uint8_t PGDN = 0x51;
-
-// The three status texts, 79 characters each.
-extern const std::string_view STATPGDN;
-extern const std::string_view STATDFLT;
-extern const std::string_view STATPGUP;
-
-// Global state, for the whole run.
-extern std::uint8_t KBKEY;        // the key code last read by the paging loop or DISPLAYERROR
-extern std::int16_t TOPLINE;      // index of the document line shown on row 2
-extern std::int16_t LINENUM;      // the line index of the page redraw, export and import
-extern bool UPDATED;              // set by an import; the self-update runs at the end
-extern std::string STATLINE;      // at most 79 characters: the next full redraw's row 25
-extern std::string STATDUMP;      // at most 79 characters: the command bar
-extern std::string TMPPATH;       // at most 79 characters: the export and import file
-extern std::string TMPDIR;        // at most 67
-extern std::string TMPNAME;       // at most 8
-extern std::string TMPEXT;        // at most 4
-extern std::uint16_t VIDEOSEG;    // 0xB000 or 0xB800
-extern std::uint8_t OLDSCREEN[platform::VIDEOLEN];
-extern std::int16_t ROW, COL;     // the cursor as it was at start
-extern REGISTERS REG;
-
-void HIDECURSOR(int col, int row);
-void PUSHSCREEN();
-void POPSCREEN();
-std::string PADRT(std::string_view argstr, int argnum);
-std::string CENTER(std::string_view argstr, int argnum);
-std::uint8_t CTRLKEY();
-bool MONOCHROME();
-void DISPLAYSTATUS(std::string_view argstr);
-void DISPLAYERROR(std::string_view errmsg);
+#include "viewer/record.h"
 
 namespace viewer {
 
-// A run from a script has no screen: DISPLAYSTATUS shows nothing, and DISPLAYERROR writes
-// its message to standard error and waits for no key (KBKEY stays as it was).
-void send_messages_to_standard_error();
-// How many messages DISPLAYERROR has written so in this run.
-int messages_written();
+// Key codes: the character of an ordinary key, the scan code of an extended one.
+namespace keys {
+constexpr std::uint8_t enter = 13;
+constexpr std::uint8_t esc = 27;
+constexpr std::uint8_t f1 = 0x3B;
+constexpr std::uint8_t f6 = 0x40;
+constexpr std::uint8_t f9 = 0x43;
+constexpr std::uint8_t home = 0x47;
+constexpr std::uint8_t up = 0x48;
+constexpr std::uint8_t pgup = 0x49;
+constexpr std::uint8_t end = 0x4F;
+constexpr std::uint8_t down = 0x50;
+constexpr std::uint8_t pgdn = 0x51;
+}  // namespace keys
 
-}  // namespace viewer
+// The three status texts, 79 characters each.
+extern const std::string_view status_top_of_file;
+extern const std::string_view status_mid_of_file;
+extern const std::string_view status_end_of_file;
+
+// Where the export and the import find their file: the named file with the export's backup
+// (the command bar's way), the named file alone, or the standard output and input.
+enum class ExchangeTarget { NamedWithBackup, Named, StandardStreams };
+
+// The text file of the export and the import and the parts of the program's name it is
+// made of.
+struct ExportFile {
+  std::string path;  // at most 79 characters: the file the export writes and the import reads
+  std::string dir;   // at most 67: the program's directory (not used for the file)
+  std::string name;  // at most 8: the program's name, which the file takes
+  std::string ext;   // at most 4: the program's extension (not used)
+  ExchangeTarget target = ExchangeTarget::NamedWithBackup;
+};
+
+// The screen and cursor the user had at start, given back at the end.
+struct SavedScreen {
+  std::uint8_t cells[platform::VIDEOLEN] = {};
+  std::int16_t row = 1;
+  std::int16_t col = 1;
+};
+
+// Everything one run of the viewer keeps between its steps.
+struct ViewerState {
+  DocumentRecord& document = vellix_document_record;  // the record shown and edited
+  std::int16_t top_line = 1;           // index of the document line shown on row 2
+  bool imported = false;               // set by an import; the self-update runs at the end
+  ExportFile export_file;
+  std::uint16_t attributes[7] = {};    // the active attribute table, entries 1 to 7
+  SavedScreen user_screen;
+  std::string status_text;             // at most 79 characters: the next full redraw's row 25
+  std::string command_bar_text;        // at most 79 characters: the command bar
+  std::uint16_t video_segment = 0xB800;  // 0xB000 (monochrome) or 0xB800
+  // A run from a script has no screen: show_status shows nothing, and show_message writes
+  // its message to standard error and waits for no key (it answers no key).
+  bool messages_to_standard_error = false;
+  int messages_written = 0;  // how many messages went to standard error so far
+};
+
+// Parks the cursor on a block drawn at col, row, so that no blinking cursor shows.
+void hide_cursor(const ViewerState& state, int col, int row);
+// Keeps the user's screen and cursor in the state; restore_user_screen gives them back.
+void save_user_screen(ViewerState& state);
+void restore_user_screen(const ViewerState& state);
+// The text padded with blanks or cut to the width (at most 80).
+std::string pad_right(std::string_view text, int width);
+// The text centred in the width (at most 80).
+std::string center(std::string_view text, int width);
+// Waits for a key and answers its code (an extended key's scan code); Ctrl-C ends the run.
+std::uint8_t wait_for_key(const ViewerState& state);
+// Whether the display is monochrome (video mode 7), which picks the attribute table.
+bool is_monochrome();
+// Draws the title on row 1 and the text on row 25.
+void show_status(const ViewerState& state, std::string_view text);
+// Shows the text on row 25 and answers the key that dismissed it (none from a script).
+std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text);
 
 // Start-up, the paging loop and the end: the whole run of the viewer on the console that
 // the caller has started. Ends the program through HALT.
-[[noreturn]] void vellix_run();
+[[noreturn]] void run_on_console();
+
+}  // namespace viewer

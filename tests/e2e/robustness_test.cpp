@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "e2e/vellix_shipped_pages.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/menu_fixture.h"
 #include "support/file_bytes.h"
@@ -584,6 +585,63 @@ std::string prepared_text() {
   return text;
 }
 
+// The first pageof the prepared document's import.
+const vellix_screens::Expected robust_page = vellix_screens::screen({
+    {R"(
+Robust title
+)", "\nS79 .\n"},
+    {R"(
+Robust line 1
+Robust line 2
+Robust line 3
+Robust line 4
+Robust line 5
+Robust line 6
+Robust line 7
+Robust line 8
+Robust line 9
+Robust line 10
+Robust line 11
+Robust line 12
+Robust line 13
+Robust line 14
+Robust line 15
+Robust line 16
+Robust line 17
+Robust line 18
+Robust line 19
+Robust line 20
+Robust line 21
+Robust line 22
+Robust line 23
+)",
+      R"(
+b13 .
+b13 .
+b13 .
+b13 .
+b13 .
+b13 .
+b13 .
+b13 .
+b13 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+b14 .
+)"},
+    vellix_screens::top_of_file_row});
+
 bool same_document(const vellix_screens::Document& a, const vellix_screens::Document& b) {
   if (a.maxent != b.maxent || a.lines.size() != 277 || b.lines.size() != 277) return false;
   for (int i = 0; i <= a.maxent; ++i)
@@ -608,14 +666,17 @@ void expect_whole_program_file(const std::string& dir, const std::string& origin
     write_all(tmp.path() + "/v", original);
     return vellix_screens::read_document(tmp.path() + "/v");
   }();
-  EXPECT_TRUE(same_document(stored, shipped) || same_document(stored, prepared_document()))
+  const bool stored_is_shipped = same_document(stored, shipped);
+  EXPECT_TRUE(stored_is_shipped || same_document(stored, prepared_document()))
       << "stored title: " << (stored.lines.empty() ? "(none)" : stored.lines[0]);
 
+  using namespace vellix_screens;
+  const Expected shown = stored_is_shipped
+                             ? screen({shipped_title, shipped_lines_from_1, top_of_file_row})
+                             : robust_page;
   Session again({.command = "./vellix", .workdir = dir});
-  EXPECT_TRUE(again.wait_until([&](const Screen& s) {
-    return vellix_screens::matches(s, vellix_screens::page(stored, 1, vellix_screens::top_of_file),
-                                   vellix_screens::colour_legend);
-  })) << again.capture().text();
+  EXPECT_TRUE(again.wait_until([&](const Screen& s) { return matches(s, shown, colour_legend); }))
+      << again.capture().text();
   again.send_keys({"Escape"});
   EXPECT_EQ(again.wait_exit(), 0);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "e2e/vellix_shipped_pages.h"
 #include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
@@ -60,12 +61,126 @@ std::string numbered_text(const std::string& prefix, int count) {
   return text;
 }
 
-// The export of lines 0 to MAXENT of a document, each with CR LF.
+// The export of lines 0 to the last line of a document, each with CR LF.
 std::string export_of(const Document& doc) {
   std::string text;
   for (int i = 0; i <= doc.maxent; ++i) text += doc.lines[static_cast<std::size_t>(i)] + "\r\n";
   return text;
 }
+
+// The first pageof the edited document: its title, "Edited 0" to "Edited 22".
+const Expected edited_page = screen({
+    {R"(
+Edited title
+)", "\nS79 .\n"},
+    {R"(
+Edited 0
+Edited 1
+Edited 2
+Edited 3
+Edited 4
+Edited 5
+Edited 6
+Edited 7
+Edited 8
+Edited 9
+Edited 10
+Edited 11
+Edited 12
+Edited 13
+Edited 14
+Edited 15
+Edited 16
+Edited 17
+Edited 18
+Edited 19
+Edited 20
+Edited 21
+Edited 22
+)",
+      R"(
+b8 .
+b8 .
+b8 .
+b8 .
+b8 .
+b8 .
+b8 .
+b8 .
+b8 .
+b8 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+b9 .
+)"},
+    top_of_file_row});
+
+// The first pageof the one-line import: the title over 23 empty lines.
+const Expected new_title_page = screen({
+    {R"(
+New title
+)", "\nS79 .\n"},
+    {R"(
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+
+)",
+      R"(
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+.
+)"},
+    top_of_file_row});
 
 class VellixExchange : public ::testing::Test {
  protected:
@@ -148,7 +263,7 @@ TEST_F(VellixExchange, RoundTripThroughTheExportFile) {
   wanted.lines.resize(277);
   wanted.maxent = 46;
   EXPECT_TRUE(session_->wait_until(
-      [&](const Screen& s) { return matches(s, page(wanted, 1, top_of_file), colour_legend); }))
+      [&](const Screen& s) { return matches(s, edited_page, colour_legend); }))
       << session_->capture().text();
   session_->send_keys({"Escape"});
   ASSERT_EQ(session_->wait_exit(), 0);
@@ -174,7 +289,7 @@ TEST_F(VellixExchange, RoundTripThroughTheExportFile) {
   // The next start shows the new document; its update finds the record where it was.
   start();
   EXPECT_TRUE(session_->wait_until(
-      [&](const Screen& s) { return matches(s, page(wanted, 1, top_of_file), colour_legend); }))
+      [&](const Screen& s) { return matches(s, edited_page, colour_legend); }))
       << session_->capture().text();
   write_all(file("vellix.TXT"), "Third\r\n");
   bar_key("F9");
@@ -398,8 +513,11 @@ TEST_F(VellixExchange, KilledDuringTheUpdateLeavesAWorkingProgramFile) {
         << delay_ms << ": " << doc.lines[0];
     session_ = std::make_unique<Session>(tmux_harness::SessionOptions{
         .command = "./vellix", .workdir = dir_.path()});
+    const Expected shown = doc.lines[0] == old_title
+                               ? screen({shipped_title, shipped_lines_from_1, top_of_file_row})
+                               : new_title_page;
     EXPECT_TRUE(session_->wait_until(
-        [&](const Screen& s) { return matches(s, page(doc, 1, top_of_file), colour_legend); }))
+        [&](const Screen& s) { return matches(s, shown, colour_legend); }))
         << delay_ms << "\n" << session_->capture().text();
     session_->send_keys({"Escape"});
     EXPECT_EQ(session_->wait_exit(), 0);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "e2e/vellix_screens.h"
+#include "e2e/vellix_shipped_pages.h"
 #include "support/tmpfs_mount.h"
 #include "support/file_bytes.h"
 #include "support/tmux_harness.h"
@@ -114,12 +115,13 @@ TEST_F(VellixFullDisk, UpdateReportsTheWriteErrorAndKeepsTheProgramFile) {
   EXPECT_EQ(inode_of(program_), inode);
   EXPECT_EQ(names_in(mount_->path()), (std::set<std::string>{"filler", "vellix", "vellix.TXT"}));
 
-  // The next start shows the document the program file held before.
-  const Document old_document = read_document(program_);
+  // The next start shows the document the program file held before: the shipped one.
+  const Expected shipped_first_page =
+      screen({shipped_title, shipped_lines_from_1, top_of_file_row});
   ShellAfter again;
   auto next = start(again);
   EXPECT_TRUE(next->wait_until([&](const Screen& scr) {
-    return matches(scr, page(old_document, 1, top_of_file), colour_legend);
+    return matches(scr, shipped_first_page, colour_legend);
   })) << next->capture().text();
   next->send_keys({"Escape"});
   ASSERT_TRUE(next->wait_for_text("AFTER 0")) << next->capture().text();

@@ -1,6 +1,6 @@
 // vellix in a real terminal: a copy of the built program runs in a tmux pane, keys go in as
 // a terminal sends them, and the whole screen, glyphs and colours, is read back and
-// compared with the page that the document in the copied program file should give.
+// compared with the page of the shipped document written down in vellix_shipped_pages.h.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "e2e/vellix_shipped_pages.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -49,7 +50,10 @@ class VellixTerminal : public ::testing::Test {
     EXPECT_EQ(seen.letters, expected_letters(e));
   }
 
-  Expected page_at(int top, std::string_view row25) const { return page(doc_, top, row25); }
+  // The shipped document's page: the title, these rows 2 to 24 and this row 25.
+  static Expected page_at(const Rows& lines, const Rows& row25) {
+    return screen({shipped_title, lines, row25});
+  }
 
   // The line the user's shell prints after the program, with its exit code: the shell then
   // keeps the pane open, so the screen the program gave back stays to be read.
@@ -63,12 +67,12 @@ class VellixTerminal : public ::testing::Test {
   std::unique_ptr<Session> session_;
 };
 
-// One step of a walk through the document: the keys, then the page and row 25 expected.
+// One step of a walk through the document: the keys, then rows 2 to 24 and row 25 expected.
 struct Step {
   const char* what;
   std::vector<std::string> keys;
-  int top;
-  std::string_view row25;
+  Rows lines;
+  Rows row25;
 };
 
 void send(Session& s, const std::vector<std::string>& keys) {
@@ -80,16 +84,17 @@ TEST_F(VellixTerminal, FirstPageInColourAndMonochrome) {
     const char* what;
     std::vector<std::pair<std::string, std::string>> env;
     Legend legend;
-    Look look;
+    Expected page;
   };
   const Case cases[] = {
-      {"colour", {}, colour_legend, colour_look},
-      {"NO_COLOR", {{"NO_COLOR", "1"}}, mono_legend, mono_look},
+      {"colour", {}, colour_legend, page_at(shipped_lines_from_1, top_of_file_row)},
+      {"NO_COLOR", {{"NO_COLOR", "1"}}, mono_legend,
+       screen({shipped_title_mono, shipped_lines_from_1, top_of_file_row_mono})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start("./vellix", c.env);
-    expect_screen(page(doc_, 1, top_of_file, c.look), c.legend);
+    expect_screen(c.page, c.legend);
     // The cursor stands hidden on the block in column 80 of row 25.
     EXPECT_EQ(session_->tmux({"display", "-p", "-t", "s",
                               "#{cursor_x},#{cursor_y},#{cursor_flag}"}),
@@ -101,55 +106,56 @@ TEST_F(VellixTerminal, FirstPageInColourAndMonochrome) {
 TEST_F(VellixTerminal, PgDnWalksToTheLastFullPageAndStaysThere) {
   ASSERT_EQ(doc_.maxent, 138);
   start();
-  expect_screen(page_at(1, top_of_file));
+  expect_screen(page_at(shipped_lines_from_1, top_of_file_row));
   const Step steps[] = {
-      {"PgDn", {"NPage"}, 24, mid_of_file},
-      {"PgDn", {"NPage"}, 47, mid_of_file},
-      {"PgDn", {"NPage"}, 70, mid_of_file},
-      {"PgDn", {"NPage"}, 93, mid_of_file},
-      {"PgDn to MAXENT - 22", {"NPage"}, 116, end_of_file},
+      {"PgDn", {"NPage"}, shipped_lines_from_24, mid_of_file_row},
+      {"PgDn", {"NPage"}, shipped_lines_from_47, mid_of_file_row},
+      {"PgDn", {"NPage"}, shipped_lines_from_70, mid_of_file_row},
+      {"PgDn", {"NPage"}, shipped_lines_from_93, mid_of_file_row},
+      {"PgDn to the last line - 22", {"NPage"}, shipped_lines_from_116, end_of_file_row},
       // PgDn there keeps the page; the Up after it shows from where it went on.
-      {"PgDn at the end, then Up", {"NPage", "Up"}, 115, end_of_file},
+      {"PgDn at the end, then Up", {"NPage", "Up"}, shipped_lines_from_115, end_of_file_row},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     send(*session_, step.keys);
-    expect_screen(page_at(step.top, step.row25));
+    expect_screen(page_at(step.lines, step.row25));
   }
 }
 
 TEST_F(VellixTerminal, ArrowsScrollInPlaceAndOtherKeysRedraw) {
   ASSERT_EQ(doc_.maxent, 138);
   start();
-  expect_screen(page_at(1, top_of_file));
+  expect_screen(page_at(shipped_lines_from_1, top_of_file_row));
   // A scroll leaves row 25 as it was; the next full redraw shows the status of the place.
   const Step steps[] = {
-      {"Down", {"Down"}, 2, top_of_file},
-      {"Down again", {"Down"}, 3, top_of_file},
-      {"Up", {"Up"}, 2, top_of_file},
+      {"Down", {"Down"}, shipped_lines_from_2, top_of_file_row},
+      {"Down again", {"Down"}, shipped_lines_from_3, top_of_file_row},
+      {"Up", {"Up"}, shipped_lines_from_2, top_of_file_row},
       // Up on line 1 does nothing: the Down after it goes to line 2, not 1.
-      {"Up to line 1, Up on line 1, Down", {"Up", "Up", "Down"}, 2, top_of_file},
-      {"End", {"End"}, 116, end_of_file},
+      {"Up to line 1, Up on line 1, Down", {"Up", "Up", "Down"}, shipped_lines_from_2,
+       top_of_file_row},
+      {"End", {"End"}, shipped_lines_from_116, end_of_file_row},
       // Down with the last line on screen does nothing.
-      {"Down at the end, then Up", {"Down", "Up"}, 115, end_of_file},
+      {"Down at the end, then Up", {"Down", "Up"}, shipped_lines_from_115, end_of_file_row},
       // PgDn from 115 keeps 138: not beyond the last line, so the page starts there.
-      {"PgDn onto the last line", {"NPage"}, 138, mid_of_file},
-      {"End again", {"End"}, 116, end_of_file},
-      {"PgUp", {"PPage"}, 93, mid_of_file},
-      {"Home", {"Home"}, 1, top_of_file},
-      {"PgUp from line 2 goes to line 1", {"Down", "PPage"}, 1, top_of_file},
-      {"PgDn, Up, PgDn", {"NPage", "Up", "NPage"}, 46, mid_of_file},
+      {"PgDn onto the last line", {"NPage"}, shipped_lines_from_138, mid_of_file_row},
+      {"End again", {"End"}, shipped_lines_from_116, end_of_file_row},
+      {"PgUp", {"PPage"}, shipped_lines_from_93, mid_of_file_row},
+      {"Home", {"Home"}, shipped_lines_from_1, top_of_file_row},
+      {"PgUp from line 2 goes to line 1", {"Down", "PPage"}, shipped_lines_from_1, top_of_file_row},
+      {"PgDn, Up, PgDn", {"NPage", "Up", "NPage"}, shipped_lines_from_46, mid_of_file_row},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     send(*session_, step.keys);
-    expect_screen(page_at(step.top, step.row25));
+    expect_screen(page_at(step.lines, step.row25));
   }
 }
 
 TEST_F(VellixTerminal, KeysWithoutMeaningKeepThePage) {
   start();
-  expect_screen(page_at(1, top_of_file));
+  expect_screen(page_at(shipped_lines_from_1, top_of_file_row));
   // Each key follows a scroll, which left row 25 showing the status of the page before;
   // the key's redraw brings the status of the page it kept.
   const std::vector<std::vector<std::string>> keys = {
@@ -159,7 +165,8 @@ TEST_F(VellixTerminal, KeysWithoutMeaningKeepThePage) {
     bool down = i % 2 == 0;
     session_->send_keys({down ? "Down" : "Up"});
     send(*session_, keys[i]);
-    expect_screen(page_at(down ? 2 : 1, down ? mid_of_file : top_of_file));
+    expect_screen(down ? page_at(shipped_lines_from_2, mid_of_file_row)
+                       : page_at(shipped_lines_from_1, top_of_file_row));
   }
   // F6 and F9 on a page neither export nor import.
   EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/vellix.TXT"));
@@ -167,20 +174,20 @@ TEST_F(VellixTerminal, KeysWithoutMeaningKeepThePage) {
 
 TEST_F(VellixTerminal, CommandBarNamesTheFileAndClosesOnF1OrEnter) {
   start();
-  expect_screen(page_at(1, top_of_file));
+  expect_screen(page_at(shipped_lines_from_1, top_of_file_row));
   const Step steps[] = {
-      {"F1 opens the bar", {"F1"}, 1, command_bar},
-      {"F1 closes it", {"F1"}, 1, top_of_file},
+      {"F1 opens the bar", {"F1"}, shipped_lines_from_1, command_bar_row},
+      {"F1 closes it", {"F1"}, shipped_lines_from_1, top_of_file_row},
       // The bar stands over a scrolled page; closing it redraws at that line.
-      {"Down, F1", {"Down", "F1"}, 2, command_bar},
-      {"Enter closes it", {"Enter"}, 2, mid_of_file},
+      {"Down, F1", {"Down", "F1"}, shipped_lines_from_2, command_bar_row},
+      {"Enter closes it", {"Enter"}, shipped_lines_from_2, mid_of_file_row},
       // A key without meaning in the bar shows the bar again: the F1 after it closes it.
-      {"F1, x, F1", {"F1", "x", "F1"}, 2, mid_of_file},
+      {"F1, x, F1", {"F1", "x", "F1"}, shipped_lines_from_2, mid_of_file_row},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.what);
     send(*session_, step.keys);
-    expect_screen(page_at(step.top, step.row25));
+    expect_screen(page_at(step.lines, step.row25));
   }
 }
 
@@ -204,7 +211,7 @@ TEST_F(VellixTerminal, EndingGivesTheUsersScreenBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start(around("./vellix"));
-    expect_screen(page_at(1, top_of_file));
+    expect_screen(page_at(shipped_lines_from_1, top_of_file_row));
     send(*session_, c.keys);
     if (c.signal != 0) {
       int pid = session_->program_pid();
@@ -268,7 +275,7 @@ TEST_F(VellixTerminal, SmallTerminalShowsANoticeUntilResized) {
     return std::regex_search(s.text(), asks_for_size) && !s.contains("Of File");
   })) << session_->capture().text();
   session_->resize(80, 25);
-  expect_screen(page_at(1, top_of_file));
+  expect_screen(page_at(shipped_lines_from_1, top_of_file_row));
 }
 
 }  // namespace

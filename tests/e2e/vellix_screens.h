@@ -1,6 +1,7 @@
-// What vellix shows on an 80x25 terminal, as the end-to-end tests expect it: the document
-// read from a copy of the program file, the fixed texts of row 25, whole expected screens
-// (glyphs and attributes by a legend) and the comparison of a captured pane with them.
+// What vellix shows on an 80x25 terminal, as the end-to-end tests expect it: the rows 25
+// of the viewer, whole expected screens written down as rows of text and attribute runs
+// (attributes named by a legend), the comparison of a captured pane with them, and the
+// document record read from a copy of the program file, for the tests of what it stores.
 #pragma once
 
 #include <cstdint>
@@ -17,18 +18,6 @@
 #include "support/tmux_harness.h"
 
 namespace vellix_screens {
-
-// The three status texts and the command bar of a program file named vellix.
-inline constexpr std::string_view top_of_file =
-    " Top Of File:       End,       PgDn,          DnArrow,     F1:Switch, Esc:Exit ";
-inline constexpr std::string_view mid_of_file =
-    " Mid Of File: Home, End, PgUp, PgDn, UpArrow, DnArrow,     F1:Switch, Esc:Exit ";
-inline constexpr std::string_view end_of_file =
-    " End Of File: Home,      PgUp,       UpArrow,              F1:Switch, Esc:Exit ";
-inline constexpr std::string_view command_bar =
-    " vellix.TXT: F6:Dump Text, F9:Load Text (79 X 276),        F1:Switch, Esc:Exit ";
-static_assert(top_of_file.size() == 79 && mid_of_file.size() == 79 &&
-              end_of_file.size() == 79 && command_bar.size() == 79);
 
 // The document as a program file holds it: line 0 the title, lines 1 to maxent the body.
 struct Document {
@@ -98,46 +87,93 @@ using Legend = std::map<int, char>;
 inline const Legend colour_legend = {{0x1B, 'S'}, {0x0F, 'b'}, {0x07, '.'}, {0x70, 'c'}};
 inline const Legend mono_legend = {{0x70, 'R'}, {0x0F, 'b'}, {0x07, '.'}};
 
-// An expected screen: per row 80 cells of bytes (cp437) and 80 legend letters.
+// Rows of a screen written down: their text as the terminal shows it (UTF-8, the blanks
+// at the end of a row left out), one row a line, and per row its attribute runs, one line
+// each: a legend letter with the number of cells it covers, "b52 .": the last letter of a
+// row without a number covers the rest of the row. Both texts begin with a line break.
+struct Rows {
+  std::string_view text;
+  std::string_view runs;
+};
+
+// An expected screen: per row its 80 glyphs (UTF-8) and its 80 legend letters.
 struct Expected {
-  std::vector<std::string> bytes;
+  std::vector<std::string> rows;
   std::vector<std::string> letters;
 };
 
-// Which letters the bars and the cursor block take in a legend.
-struct Look {
-  char bar;
-  char block;
-};
-inline constexpr Look colour_look = {'S', 'c'};
-inline constexpr Look mono_look = {'R', 'R'};
-
-// The page that starts at line top, below the title and above row25 (79 characters): the
-// title and row 25 in the bar attribute over columns 1 to 79, the block in column 80 of
-// row 25, the body's characters in 0x0F and the cells behind them in 0x07.
-inline Expected page(const Document& doc, int top, std::string_view row25,
-                     Look look = colour_look) {
-  Expected e;
-  std::string title = doc.lines.empty() ? "" : doc.lines[0].substr(0, 79);
-  e.bytes.push_back(title + std::string(80 - title.size(), ' '));
-  e.letters.push_back(std::string(79, look.bar) + ".");
-  for (int index = top; index < top + 23; ++index) {
-    std::string line =
-        index <= doc.maxent && index < static_cast<int>(doc.lines.size()) ? doc.lines[index] : "";
-    e.bytes.push_back(line + std::string(80 - line.size(), ' '));
-    e.letters.push_back(std::string(line.size(), 'b') + std::string(80 - line.size(), '.'));
+// The lines of a written block, without the line break it begins with.
+inline std::vector<std::string> block_lines(std::string_view block) {
+  if (block.starts_with('\n')) block.remove_prefix(1);
+  std::vector<std::string> lines;
+  while (!block.empty()) {
+    const std::size_t end = block.find('\n');
+    lines.emplace_back(block.substr(0, end));
+    block.remove_prefix(end == std::string_view::npos ? block.size() : end + 1);
   }
-  e.bytes.push_back(std::string(row25) + "\xDB");
-  e.letters.push_back(std::string(79, look.bar) + std::string(1, look.block));
+  return lines;
+}
+
+// The number of glyphs in a UTF-8 text.
+inline std::size_t glyph_count(const std::string& text) {
+  std::size_t count = 0;
+  for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+  return count;
+}
+
+// One row of runs as 80 letters; an empty text where the runs do not make 80 cells.
+inline std::string letters_of(const std::string& runs) {
+  std::string letters;
+  std::istringstream in(runs);
+  std::string run;
+  while (in >> run) {
+    const std::size_t cells = run.size() > 1 ? std::stoul(run.substr(1)) : 80 - letters.size();
+    letters.append(cells, run[0]);
+  }
+  return letters.size() == 80 ? letters : std::string();
+}
+
+// The screen the blocks make, top to bottom; a block whose runs do not match its rows, or
+// a row wider than 80 glyphs, leaves a row that no screen matches.
+inline Expected screen(std::initializer_list<Rows> blocks) {
+  Expected e;
+  for (const Rows& block : blocks) {
+    const std::vector<std::string> text = block_lines(block.text);
+    const std::vector<std::string> runs = block_lines(block.runs);
+    for (std::size_t i = 0; i < text.size() || i < runs.size(); ++i) {
+      std::string row = i < text.size() ? text[i] : "(no text written for this row)";
+      const std::size_t glyphs = glyph_count(row);
+      row += glyphs <= 80 ? std::string(80 - glyphs, ' ') : std::string("(wider than 80)");
+      e.rows.push_back(row);
+      e.letters.push_back(i < runs.size() ? letters_of(runs[i]) : std::string());
+    }
+  }
   return e;
 }
+
+// Row 25 of the viewer: a status text or the command bar (of a program file named vellix)
+// in the bar's attribute, and the cursor block in column 80.
+inline constexpr Rows top_of_file_row = {R"(
+ Top Of File:       End,       PgDn,          DnArrow,     F1:Switch, Esc:Exit █
+)", "\nS79 c\n"};
+inline constexpr Rows mid_of_file_row = {R"(
+ Mid Of File: Home, End, PgUp, PgDn, UpArrow, DnArrow,     F1:Switch, Esc:Exit █
+)", "\nS79 c\n"};
+inline constexpr Rows end_of_file_row = {R"(
+ End Of File: Home,      PgUp,       UpArrow,              F1:Switch, Esc:Exit █
+)", "\nS79 c\n"};
+inline constexpr Rows command_bar_row = {R"(
+ vellix.TXT: F6:Dump Text, F9:Load Text (79 X 276),        F1:Switch, Esc:Exit █
+)", "\nS79 c\n"};
+// The first of them on a monochrome display: the bar and the block in reverse video.
+inline constexpr Rows top_of_file_row_mono = {top_of_file_row.text, "\nR79 R\n"};
 
 // A plain screen of the user's: these rows of text at the top, all in the default colours.
 inline Expected plain_screen(const std::vector<std::string>& rows) {
   Expected e;
   for (int r = 0; r < 25; ++r) {
     std::string text = r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : "";
-    e.bytes.push_back(text + std::string(80 - text.size(), ' '));
+    e.rows.push_back(text + std::string(80 - glyph_count(text), ' '));
     e.letters.push_back(std::string(80, '.'));
   }
   return e;
@@ -171,10 +207,7 @@ struct Seen {
 
 inline std::string expected_text(const Expected& e) {
   std::string out;
-  for (const std::string& row : e.bytes) {
-    for (char c : row) out += glyph_of(static_cast<unsigned char>(c));
-    out += "\n";
-  }
+  for (const std::string& row : e.rows) out += row + "\n";
   return out;
 }
 

@@ -1,8 +1,8 @@
-// Fuzz target: the viewer's import (LOADTEXT over the DOS text-file reader) on any bytes as
+// Fuzz target: the viewer's import (import_text over the DOS text-file reader) on any bytes as
 // the text file. The import runs headless on a file in one temporary directory; afterwards
 // the document must be what the line rules make of those bytes (lines end at a CR or a
 // lone LF, an LF after the CR belongs to the line end, Ctrl-Z ends the text, 79 characters
-// of a line, at most 277 lines), filled to whole pages of 23, with lines after MAXENT
+// of a line, at most 277 lines), filled to whole pages of 23, with lines after the last line
 // untouched.
 //
 // The input's first byte chooses how the rest becomes the file: even, the bytes as they
@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@
 #include "viewer/viewer.h"
 
 namespace {
+
+using namespace viewer;
 
 constexpr std::size_t MAX_FILE_BYTES = 256 * 1024;
 constexpr int LINES_TAKEN = 277;
@@ -117,11 +120,11 @@ int expected_maxent(int lines_read) {
 // Every slot full of a character that no import file is made of here, so that a line the
 // import should have emptied or left alone shows.
 void stale_document() {
-  for (LineString& line : TXTEQU) {
+  for (LineString& line : vellix_document_record.lines) {
     line.len = LINE_CHARS;
     std::fill(std::begin(line.chars), std::end(line.chars), STALE_CHAR);
   }
-  MAXENT = 138;
+  vellix_document_record.last_line = 138;
 }
 
 }  // namespace
@@ -134,7 +137,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::atexit(remove_work_dir);
   platform::set_halt_throws(true);
   platform::set_own_path_for_tests((work_dir / "vellix").string());
-  record_start();
   return 0;
 }
 
@@ -145,15 +147,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One Enter in the script dismisses the warning; the break flag is clear.
   platform::reset_break_for_tests();
   platform::console_start(std::make_unique<platform::HeadlessPresenter>(
-      std::vector<std::uint8_t>{ENTK}));
+      std::vector<std::uint8_t>{keys::enter}));
   stale_document();
-  TMPPATH = import_name;
-  KBKEY = FNK9;
-  UPDATED = false;
+  viewer::ViewerState state;
+  state.export_file.path = import_name;
   dos::IORESULT();
 
+  std::optional<std::uint8_t> key;
   try {
-    LOADTEXT();
+    key = viewer::import_text(state);
   } catch (const platform::ProgramExit& end) {
     std::fprintf(stderr, "import fuzz: the import ended the program with %d\n", end.exit_code);
     std::abort();
@@ -161,17 +163,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the import waited for more than one key");
   }
 
-  if (!UPDATED) fail("the import did not set UPDATED");
+  if (!state.imported) fail("the import did not mark the state imported");
   if (dos::IORESULT() != 0) fail("the import left an I/O result pending");
 
   const Expected want = plain_lines(bytes);
-  const int maxent = MAXENT;
-  if (maxent < 23 || maxent > 276 || maxent % 23 != 0) fail("MAXENT out of bounds or off a page");
-  if (maxent != expected_maxent(static_cast<int>(want.lines.size()))) fail("wrong MAXENT");
-  if (KBKEY != (want.more ? ENTK : FNK9)) fail("the warning came or stayed away wrongly");
+  const int maxent = vellix_document_record.last_line;
+  if (maxent < 23 || maxent > 276 || maxent % 23 != 0)
+    fail("the last line out of bounds or off a page");
+  if (maxent != expected_maxent(static_cast<int>(want.lines.size()))) fail("wrong last line");
+  if (key != (want.more ? std::optional<std::uint8_t>(keys::enter) : std::nullopt))
+    fail("the warning came or stayed away wrongly");
 
-  for (int i = 0; i < RECORD_LINES; ++i) {
-    const LineString& line = TXTEQU[i];
+  for (int i = 0; i < record_lines; ++i) {
+    const LineString& line = vellix_document_record.lines[i];
     if (line.len > LINE_CHARS) fail("a line longer than 79 characters");
     if (i < static_cast<int>(want.lines.size())) {
       if (line.view() != want.lines[static_cast<std::size_t>(i)]) fail("a line read wrongly");
@@ -180,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (line.len != LINE_CHARS ||
                std::any_of(std::begin(line.chars), std::end(line.chars),
                            [](char c) { return c != STALE_CHAR; })) {
-      fail("a line after MAXENT was changed");
+      fail("a line after vellix_document_record.last_line was changed");
     }
   }
   return 0;

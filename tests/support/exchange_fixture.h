@@ -1,6 +1,7 @@
 // In-process runs of the viewer's export, import and self-update on the headless console,
-// in a fresh working directory: the document record and the viewer's globals are saved
-// before and given back after each test, and a program end comes back as its exit code.
+// in a fresh working directory: the document record is saved
+// before and given back after each test, each test has a fresh viewer state, and a program
+// end comes back as its exit code.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,10 +23,16 @@
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
+#include "viewer/exchange.h"
+#include "support/viewer_document.h"
 #include "viewer/record.h"
+#include "viewer/selfupdate.h"
 #include "viewer/viewer.h"
 
 namespace exchange_test {
+
+using namespace viewer;
+using viewer_document::document;
 
 using Bytes = std::vector<std::uint8_t>;
 using Keys = std::vector<std::uint8_t>;
@@ -57,11 +64,7 @@ inline std::string screen_row(int row) {
 class ExchangeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_record_, &DOCREC, sizeof DOCREC);
-    saved_kbkey_ = KBKEY;
-    saved_updated_ = UPDATED;
-    saved_tmppath_ = TMPPATH;
-    saved_tmpname_ = TMPNAME;
+    std::memcpy(&saved_record_, &document, sizeof document);
     char templ[] = "/tmp/vellix-exchange-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
     dir_ = templ;
@@ -70,18 +73,11 @@ class ExchangeFixture : public ::testing::Test {
     platform::set_halt_throws(true);
     platform::set_own_path_for_tests((dir_ / "vellix").string());
     start_console({});
-    record_start();
-    TMPNAME = "vellix";
-    TMPPATH = "vellix.TXT";
-    UPDATED = false;
-    KBKEY = HOME;
+    state_.export_file.name = "vellix";
+    state_.export_file.path = "vellix.TXT";
   }
   void TearDown() override {
-    std::memcpy(&DOCREC, &saved_record_, sizeof DOCREC);
-    KBKEY = saved_kbkey_;
-    UPDATED = saved_updated_;
-    TMPPATH = saved_tmppath_;
-    TMPNAME = saved_tmpname_;
+    std::memcpy(&document, &saved_record_, sizeof document);
     std::filesystem::current_path(old_cwd_);
     std::error_code ec;
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all, ec);
@@ -108,24 +104,35 @@ class ExchangeFixture : public ::testing::Test {
     return std::nullopt;
   }
 
-  // A document of "Line NNN" lines, title "Title", with the given MAXENT.
+  // A document of "Line NNN" lines, title "Title", with the given last line.
   static void numbered_document(int maxent) {
-    TXTEQU[0].assign("Title");
-    for (int i = 1; i < RECORD_LINES; ++i) TXTEQU[i].assign("Line " + std::to_string(i));
-    MAXENT = static_cast<std::int16_t>(maxent);
+    document.lines[0].assign("Title");
+    for (int i = 1; i < record_lines; ++i) document.lines[i].assign("Line " + std::to_string(i));
+    document.last_line = static_cast<std::int16_t>(maxent);
+  }
+
+  // The export, the import and the self-update on state_; the key the export or the import
+  // answers is kept in answered_key_.
+  std::optional<int> run_export() {
+    return run([this] { answered_key_ = export_text(state_); });
+  }
+  std::optional<int> run_import() {
+    return run([this] { answered_key_ = import_text(state_); });
+  }
+  std::optional<int> run_store() {
+    return run([this] { store_document(state_); });
   }
 
   std::filesystem::path path(const std::string& name) const { return dir_ / name; }
 
   std::filesystem::path dir_;
+  ViewerState state_;
+  std::optional<std::uint8_t> answered_key_;
   platform::HeadlessPresenter* presenter_ = nullptr;
 
  private:
   std::filesystem::path old_cwd_;
-  TABREC saved_record_;
-  std::uint8_t saved_kbkey_ = 0;
-  bool saved_updated_ = false;
-  std::string saved_tmppath_, saved_tmpname_;
+  DocumentRecord saved_record_;
 };
 
 // Makes a file read-only in DOS's sense: no write permission bit at all.

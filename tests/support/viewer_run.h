@@ -18,20 +18,25 @@
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
+#include "support/viewer_document.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"
 
 namespace viewer_test {
+
+using namespace viewer;
+using viewer_document::document;
 
 using Frame = std::array<std::uint8_t, platform::VIDEOLEN>;
 using Keys = std::vector<std::uint8_t>;
 
 // Extended keys as the console delivers them: 0, then the scan code.
 inline Keys ext(std::uint8_t scan) { return {0, scan}; }
-inline const Keys key_pgdn = ext(PGDN), key_pgup = ext(PGUP), key_home = ext(HOME),
-                  key_end = ext(ENDF), key_up = ext(ARUP), key_down = ext(ARDN),
-                  key_f1 = ext(FNK1), key_f6 = ext(FNK6), key_f9 = ext(FNK9),
-                  key_esc = {ESCK}, key_enter = {ENTK}, key_ctrl_c = {3};
+inline const Keys key_pgdn = ext(keys::pgdn), key_pgup = ext(keys::pgup),
+                  key_home = ext(keys::home), key_end = ext(keys::end), key_up = ext(keys::up),
+                  key_down = ext(keys::down),
+                  key_f1 = ext(keys::f1), key_f6 = ext(keys::f6), key_f9 = ext(keys::f9),
+                  key_esc = {keys::esc}, key_enter = {keys::enter}, key_ctrl_c = {3};
 
 inline std::string row_text(const Frame& frame, int row, int from_col = 1, int to_col = 80) {
   std::string text;
@@ -66,19 +71,19 @@ struct RunResult {
 class ViewerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::memcpy(&saved_record_, &DOCREC, sizeof DOCREC);
+    std::memcpy(&saved_record_, &document, sizeof document);
     platform::set_halt_throws(true);
     platform::set_own_path_for_tests("/x/y/vellix");
   }
-  void TearDown() override { std::memcpy(&DOCREC, &saved_record_, sizeof DOCREC); }
+  void TearDown() override { std::memcpy(&document, &saved_record_, sizeof document); }
 
   // A document of numbered lines with the given last line index (the stored value as it
-  // is, also a damaged one); lines 1 to 276 are all filled, so a line shown past MAXENT
+  // is, also a damaged one); lines 1 to 276 are all filled, so a line shown past the last line
   // would be seen.
   static void use_numbered_document(int maxent) {
-    TXTEQU[0].assign("Numbered Title");
-    for (int i = 1; i < RECORD_LINES; ++i) TXTEQU[i].assign(numbered_line(i));
-    MAXENT = static_cast<std::int16_t>(maxent);
+    document.lines[0].assign("Numbered Title");
+    for (int i = 1; i < record_lines; ++i) document.lines[i].assign(numbered_line(i));
+    document.last_line = static_cast<std::int16_t>(maxent);
   }
 
   // Starts the console on a headless presenter and runs the viewer until it ends. before:
@@ -92,7 +97,7 @@ class ViewerRun : public ::testing::Test {
     if (before != nullptr) before(platform::console_screen());
     RunResult result;
     try {
-      vellix_run();
+      run_on_console();
     } catch (const platform::ProgramExit& end) {
       result.exit_code = end.exit_code;
     }
@@ -105,12 +110,12 @@ class ViewerRun : public ::testing::Test {
   static Keys script(std::initializer_list<Keys> keys, bool esc = true) {
     Keys all;
     for (const Keys& k : keys) all.insert(all.end(), k.begin(), k.end());
-    if (esc) all.push_back(ESCK);
+    if (esc) all.push_back(keys::esc);
     return all;
   }
 
  private:
-  TABREC saved_record_;
+  DocumentRecord saved_record_;
 };
 
 }  // namespace viewer_test

@@ -87,18 +87,17 @@ class BadImport : public ExchangeFixture {
   // went in, with the message for a file that cannot be opened and Enter left pending.
   void expect_refused(const std::string& what) {
     numbered_document(138);
-    UPDATED = false;
-    TABREC before;
-    std::memcpy(&before, &DOCREC, sizeof before);
-    start_console({ESCK});
-    KBKEY = FNK9;
+    state_.imported = false;
+    DocumentRecord before;
+    std::memcpy(&before, &document, sizeof before);
+    start_console({keys::esc});
     {
       HangWatchdog watchdog(20);
-      EXPECT_EQ(run(LOADTEXT), std::nullopt) << what;
+      EXPECT_EQ(run_import(), std::nullopt) << what;
     }
-    EXPECT_EQ(std::memcmp(&before, &DOCREC, sizeof before), 0) << what;
-    EXPECT_FALSE(UPDATED) << what;
-    EXPECT_EQ(KBKEY, ENTK) << what;
+    EXPECT_EQ(std::memcmp(&before, &document, sizeof before), 0) << what;
+    EXPECT_FALSE(state_.imported) << what;
+    EXPECT_EQ(answered_key_, keys::enter) << what;
     EXPECT_EQ(screen_row(25).substr(0, NOT_FOUND.size()), NOT_FOUND) << what;
   }
 };
@@ -156,14 +155,13 @@ TEST_F(BadImport, TwoGibibytesWithoutALineEndGiveOneCutLine) {
     ::close(fd);
   }
   numbered_document(138);
-  start_console({ESCK});
-  KBKEY = FNK9;
-  EXPECT_EQ(run(LOADTEXT), std::nullopt);
-  EXPECT_EQ(TXTEQU[0].str(), std::string(79, '\0'));
-  for (int i = 1; i <= 23; ++i) EXPECT_EQ(TXTEQU[i].length(), 0) << i;
-  EXPECT_EQ(MAXENT, 23);
-  EXPECT_EQ(KBKEY, FNK9);  // no warning waited for a key
-  EXPECT_TRUE(UPDATED);
+  start_console({keys::esc});
+  EXPECT_EQ(run_import(), std::nullopt);
+  EXPECT_EQ(document.lines[0].str(), std::string(79, '\0'));
+  for (int i = 1; i <= 23; ++i) EXPECT_EQ(document.lines[i].length(), 0) << i;
+  EXPECT_EQ(document.last_line, 23);
+  EXPECT_EQ(answered_key_, std::nullopt);  // no warning waited for a key
+  EXPECT_TRUE(state_.imported);
 }
 
 // Every byte value in the document lines.
@@ -205,19 +203,19 @@ TEST_F(ByteValues, ExportAndImportRoundTrip) {
       {"a Ctrl-Z ends the text", {"A", "B\x1A" "C", "D"}, {"A", "B"}},
   };
   for (const Case& c : cases) {
-    TXTEQU[0].assign("T");
-    for (std::size_t i = 0; i < c.body.size(); ++i) TXTEQU[i + 1].assign(c.body[i]);
-    MAXENT = static_cast<std::int16_t>(c.body.size());
-    ASSERT_EQ(run(DUMPTEXT), std::nullopt) << c.what;
+    document.lines[0].assign("T");
+    for (std::size_t i = 0; i < c.body.size(); ++i) document.lines[i + 1].assign(c.body[i]);
+    document.last_line = static_cast<std::int16_t>(c.body.size());
+    ASSERT_EQ(run_export(), std::nullopt) << c.what;
 
-    for (int i = 0; i < RECORD_LINES; ++i) TXTEQU[i].assign("old");
-    ASSERT_EQ(run(LOADTEXT), std::nullopt) << c.what;
-    EXPECT_EQ(TXTEQU[0].str(), "T") << c.what;
+    for (int i = 0; i < record_lines; ++i) document.lines[i].assign("old");
+    ASSERT_EQ(run_import(), std::nullopt) << c.what;
+    EXPECT_EQ(document.lines[0].str(), "T") << c.what;
     for (std::size_t i = 0; i < c.imported.size(); ++i)
-      EXPECT_EQ(TXTEQU[i + 1].str(), c.imported[i]) << c.what << ", line " << i + 1;
+      EXPECT_EQ(document.lines[i + 1].str(), c.imported[i]) << c.what << ", line " << i + 1;
     for (int i = static_cast<int>(c.imported.size()) + 1; i <= 23; ++i)
-      EXPECT_EQ(TXTEQU[i].length(), 0) << c.what << ", line " << i;
-    EXPECT_EQ(MAXENT, 23) << c.what;
+      EXPECT_EQ(document.lines[i].length(), 0) << c.what << ", line " << i;
+    EXPECT_EQ(document.last_line, 23) << c.what;
   }
 }
 

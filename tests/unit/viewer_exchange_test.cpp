@@ -36,16 +36,15 @@ std::string numbered_export(int last) {
 TEST_F(Export, WritesLinesZeroToMaxentWithCrLfAndNothingElse) {
   numbered_document(46);
   // Bytes after a line's length are not part of it.
-  TXTEQU[3].assign("abc");
-  std::memcpy(TXTEQU[3].chars + 3, "STALE", 5);
-  TXTEQU[4].len = 0;
-  KBKEY = FNK6;
-  EXPECT_EQ(run(DUMPTEXT), std::nullopt);
+  document.lines[3].assign("abc");
+  std::memcpy(document.lines[3].chars + 3, "STALE", 5);
+  document.lines[4].len = 0;
+  EXPECT_EQ(run_export(), std::nullopt);
 
   std::string expected = "Title\r\nLine 1\r\nLine 2\r\nabc\r\n\r\n";
   for (int i = 5; i <= 46; ++i) expected += "Line " + std::to_string(i) + "\r\n";
   EXPECT_EQ(read_text(path("vellix.TXT")), expected);
-  EXPECT_EQ(KBKEY, FNK6);
+  EXPECT_EQ(answered_key_, std::nullopt);
   EXPECT_EQ(status_text(), MARK + "Dumping Text To: vellix.TXT");
   EXPECT_FALSE(std::filesystem::exists(path("vellix.BAK")));
 }
@@ -64,7 +63,7 @@ TEST_F(Export, KeepsThePreviousExportAsTheBackup) {
     if (c.export_exists) write_bytes(path("vellix.TXT"), std::string("previous export\r\n"));
     if (c.backup_exists) write_bytes(path("vellix.BAK"), std::string("older backup\r\n"));
     numbered_document(23);
-    EXPECT_EQ(run(DUMPTEXT), std::nullopt) << c.name;
+    EXPECT_EQ(run_export(), std::nullopt) << c.name;
     EXPECT_EQ(read_text(path("vellix.TXT")), numbered_export(23)) << c.name;
     if (c.export_exists) {
       EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n") << c.name;
@@ -79,11 +78,10 @@ TEST_F(Export, KeepsThePreviousExportAsTheBackup) {
 TEST_F(Export, ReadOnlyExportFileShowsTheErrorAndLeavesTheKey) {
   write_bytes(path("vellix.TXT"), std::string("kept\r\n"));
   make_read_only(path("vellix.TXT"));
-  start_console({0, FNK9});
+  start_console({0, keys::f9});
   numbered_document(23);
-  KBKEY = FNK6;
-  EXPECT_EQ(run(DUMPTEXT), std::nullopt);
-  EXPECT_EQ(KBKEY, FNK9);
+  EXPECT_EQ(run_export(), std::nullopt);
+  EXPECT_EQ(answered_key_, keys::f9);
   EXPECT_EQ(read_text(path("vellix.TXT")), "kept\r\n");
   EXPECT_FALSE(std::filesystem::exists(path("vellix.BAK")));
   EXPECT_EQ(status_text(), MARK + "Error: Unable to open: vellix.TXT");
@@ -96,7 +94,7 @@ TEST_F(Export, ReadOnlyBackupStopsTheProgram) {
   write_bytes(path("vellix.BAK"), std::string("backup\r\n"));
   make_read_only(path("vellix.BAK"));
   numbered_document(23);
-  EXPECT_EQ(run(DUMPTEXT), 5);
+  EXPECT_EQ(run_export(), 5);
   EXPECT_EQ(read_text(path("vellix.TXT")), "export\r\n");
   EXPECT_EQ(read_text(path("vellix.BAK")), "backup\r\n");
 }
@@ -107,13 +105,14 @@ TEST_F(Export, FullDiskStopsTheExport) {
   write_bytes(path("vellix.TXT"), std::string("previous export\r\n"));
   numbered_document(138);
   dos::set_disk_space_for_tests(100);
-  std::optional<int> code = run(DUMPTEXT);
+  std::optional<int> code = run_export();
   dos::set_disk_space_for_tests(-1);
   EXPECT_EQ(code, 101);
   EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n");
 }
 
-// The line rules of the import: the file, the lines it gives and the MAXENT that follows.
+// The line rules of the import: the file, the lines it gives and the last line that
+// follows.
 TEST_F(Import, LineRules) {
   const std::string long_line(200, 'x');
   struct Case {
@@ -140,20 +139,20 @@ TEST_F(Import, LineRules) {
   for (const Case& c : cases) {
     numbered_document(138);
     write_bytes(path("vellix.TXT"), c.file);
-    KBKEY = FNK9;
-    EXPECT_EQ(run(LOADTEXT), std::nullopt) << c.name;
+    EXPECT_EQ(run_import(), std::nullopt) << c.name;
     for (std::size_t i = 0; i < c.lines.size(); ++i)
-      EXPECT_EQ(TXTEQU[i].str(), c.lines[i]) << c.name << ", line " << i;
+      EXPECT_EQ(document.lines[i].str(), c.lines[i]) << c.name << ", line " << i;
     for (int i = static_cast<int>(c.lines.size()); i <= c.maxent; ++i)
-      EXPECT_EQ(TXTEQU[i].length(), 0) << c.name << ", line " << i;
-    EXPECT_EQ(MAXENT, c.maxent) << c.name;
-    EXPECT_EQ(KBKEY, FNK9) << c.name;
-    EXPECT_TRUE(UPDATED) << c.name;
+      EXPECT_EQ(document.lines[i].length(), 0) << c.name << ", line " << i;
+    EXPECT_EQ(document.last_line, c.maxent) << c.name;
+    EXPECT_EQ(answered_key_, std::nullopt) << c.name;
+    EXPECT_TRUE(state_.imported) << c.name;
   }
 }
 
-// The document fills whole pages of 23 lines: the counts of lines that decide MAXENT, the
-// empty lines up to it, and lines after it kept as they were.
+// The document fills whole pages of 23 lines: the counts of lines that decide the last
+// line, the empty lines up to it, and lines after it kept as they were. 260 lines fill the
+// last page to its last slot, 276.
 TEST_F(Import, FillsToWholePages) {
   struct Case {
     int lines_in_file;  // lines 0 to lines_in_file - 1
@@ -162,24 +161,25 @@ TEST_F(Import, FillsToWholePages) {
   };
   for (const Case& c : {Case{1, 23, false}, Case{24, 23, false}, Case{25, 46, false},
                         Case{30, 46, false}, Case{47, 46, false}, Case{48, 69, false},
+                        Case{260, 276, false},
                         Case{277, 276, false}, Case{278, 276, true}, Case{400, 276, true}}) {
     numbered_document(138);
-    if (c.maxent < 276) TXTEQU[c.maxent + 1].assign("after the document");
+    if (c.maxent < 276) document.lines[c.maxent + 1].assign("after the document");
     std::string text;
     for (int i = 0; i < c.lines_in_file; ++i) text += "In " + std::to_string(i) + "\r\n";
     write_bytes(path("vellix.TXT"), text);
-    start_console({ESCK});
-    KBKEY = FNK9;
-    EXPECT_EQ(run(LOADTEXT), std::nullopt) << c.lines_in_file;
-    EXPECT_EQ(MAXENT, c.maxent) << c.lines_in_file;
-    int read = std::min(c.lines_in_file, RECORD_LINES);
-    for (int i = 0; i < read; ++i) EXPECT_EQ(TXTEQU[i].str(), "In " + std::to_string(i));
-    for (int i = read; i <= c.maxent; ++i) EXPECT_EQ(TXTEQU[i].length(), 0) << i;
+    start_console({keys::esc});
+    EXPECT_EQ(run_import(), std::nullopt) << c.lines_in_file;
+    EXPECT_EQ(document.last_line, c.maxent) << c.lines_in_file;
+    int read = std::min(c.lines_in_file, record_lines);
+    for (int i = 0; i < read; ++i) EXPECT_EQ(document.lines[i].str(), "In " + std::to_string(i));
+    for (int i = read; i <= c.maxent; ++i) EXPECT_EQ(document.lines[i].length(), 0) << i;
     if (c.maxent < 276) {
-      EXPECT_EQ(TXTEQU[c.maxent + 1].str(), "after the document");
+      EXPECT_EQ(document.lines[c.maxent + 1].str(), "after the document");
     }
     // The warning waits for a key and leaves it; without it the F9 stays.
-    EXPECT_EQ(KBKEY, c.warning ? ESCK : FNK9) << c.lines_in_file;
+    EXPECT_EQ(answered_key_, c.warning ? std::optional<std::uint8_t>(keys::esc) : std::nullopt)
+        << c.lines_in_file;
     if (c.warning) {
       EXPECT_EQ(status_text(), MARK + "Warning: Text may be lost!  Press \"ENTER\".");
     }
@@ -187,18 +187,17 @@ TEST_F(Import, FillsToWholePages) {
 }
 
 // A missing file: the message, the document as it was, and Enter left for the command bar
-// whatever key dismissed it; an earlier import's UPDATED stays.
+// whatever key dismissed it; an earlier import's mark stays.
 TEST_F(Import, MissingFileLeavesEnterAndTheDocument) {
   for (bool updated_before : {false, true}) {
     numbered_document(138);
-    UPDATED = updated_before;
-    start_console({ESCK});
-    KBKEY = FNK9;
-    EXPECT_EQ(run(LOADTEXT), std::nullopt);
-    EXPECT_EQ(KBKEY, ENTK);
-    EXPECT_EQ(UPDATED, updated_before);
-    EXPECT_EQ(MAXENT, 138);
-    EXPECT_EQ(TXTEQU[1].str(), "Line 1");
+    state_.imported = updated_before;
+    start_console({keys::esc});
+    EXPECT_EQ(run_import(), std::nullopt);
+    EXPECT_EQ(answered_key_, keys::enter);
+    EXPECT_EQ(state_.imported, updated_before);
+    EXPECT_EQ(document.last_line, 138);
+    EXPECT_EQ(document.lines[1].str(), "Line 1");
     EXPECT_EQ(status_text(), MARK + "File Not Found: vellix.TXT, Press \"ENTER\".");
   }
 }
@@ -206,16 +205,16 @@ TEST_F(Import, MissingFileLeavesEnterAndTheDocument) {
 // An export read back unedited gives the same document.
 TEST_F(Import, ExportedDocumentComesBackUnchanged) {
   numbered_document(69);
-  TXTEQU[7].assign(std::string("\xAF\xAE tab\there \x01\x7F", 13));
-  TXTEQU[8].len = 0;
-  TABREC before;
-  std::memcpy(&before, &DOCREC, sizeof before);
-  ASSERT_EQ(run(DUMPTEXT), std::nullopt);
+  document.lines[7].assign(std::string("\xAF\xAE tab\there \x01\x7F", 13));
+  document.lines[8].len = 0;
+  DocumentRecord before;
+  std::memcpy(&before, &document, sizeof before);
+  ASSERT_EQ(run_export(), std::nullopt);
   numbered_document(23);
-  ASSERT_EQ(run(LOADTEXT), std::nullopt);
-  EXPECT_EQ(MAXENT, 69);
-  for (int i = 0; i <= 69; ++i) EXPECT_TRUE(TXTEQU[i] == before.TXTSTRREC[i]) << i;
-  EXPECT_TRUE(UPDATED);
+  ASSERT_EQ(run_import(), std::nullopt);
+  EXPECT_EQ(document.last_line, 69);
+  for (int i = 0; i <= 69; ++i) EXPECT_TRUE(document.lines[i] == before.lines[i]) << i;
+  EXPECT_TRUE(state_.imported);
 }
 
 }  // namespace

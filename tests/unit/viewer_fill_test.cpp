@@ -8,11 +8,13 @@
 
 namespace {
 
+using namespace viewer;
+
 struct FillCase {
   std::string text;
   int width;
-  std::string padded;    // PADRT
-  std::string centred;   // CENTER
+  std::string padded;    // pad_right
+  std::string centred;   // center
 };
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
@@ -44,8 +46,8 @@ TEST(ViewerFill, PadsAndCentresToTheWidth) {
   for (const FillCase& c : cases) {
     SCOPED_TRACE("text of " + std::to_string(c.text.size()) + " in width " +
                  std::to_string(c.width));
-    EXPECT_EQ(PADRT(c.text, c.width), c.padded);
-    EXPECT_EQ(CENTER(c.text, c.width), c.centred);
+    EXPECT_EQ(pad_right(c.text, c.width), c.padded);
+    EXPECT_EQ(center(c.text, c.width), c.centred);
   }
 }
 

@@ -1,5 +1,5 @@
 // The paging loop: where each key leaves the page and which status text row 25 shows, the
-// one-line scroll in place, and documents whose MAXENT lies outside the usual range.
+// one-line scroll in place, and documents whose last line lies outside the usual range.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,11 +24,11 @@ struct PagingCase {
   int bells = 0;
 };
 
-// The lines the viewer may show: a damaged MAXENT above the last slot counts as 276.
+// The lines the viewer may show: a damaged last line above the last slot counts as 276.
 int shown_maxent(int maxent) { return maxent > 276 ? 276 : maxent; }
 
 // Rows 2 to 24 hold the lines from top on, as long as they belong to the document, then
-// blank rows; nothing before line 1 or past MAXENT.
+// blank rows; nothing before line 1 or past the last line.
 void expect_page(const Frame& frame, int top, int maxent) {
   for (int row = 2; row <= 24; ++row) {
     const int index = top + row - 2;
@@ -40,7 +40,8 @@ void expect_page(const Frame& frame, int top, int maxent) {
 class ViewerPaging : public ViewerRun {};
 
 TEST_F(ViewerPaging, KeysMoveThePageWithinTheDocument) {
-  const std::string_view pgdn = STATPGDN, dflt = STATDFLT, pgup = STATPGUP;
+  const std::string_view pgdn = status_top_of_file, dflt = status_mid_of_file,
+                         pgup = status_end_of_file;
   const std::vector<PagingCase> cases = {
       {"shipped length: PgDn lands on the last full page and stays there", 138,
        {{key_pgdn, 24, dflt}, {key_pgdn, 47, dflt}, {key_pgdn, 70, dflt},
@@ -63,7 +64,7 @@ TEST_F(ViewerPaging, KeysMoveThePageWithinTheDocument) {
        {{key_down, 2, pgdn}, {key_enter, 2, dflt}, {key_f6, 2, dflt}, {key_f9, 2, dflt},
         {{'x'}, 2, dflt}},
        4},
-      {"damaged: MAXENT past the last slot counts as 276", 300,
+      {"damaged: document.last_line past the last slot counts as 276", 300,
        {{key_end, 254, pgup}, {key_down, 254, pgup}, {key_pgdn, 254, pgup},
         {key_pgup, 231, dflt}}},
       {"damaged: fewer lines than a page stay on one page from line 1", 5,
@@ -71,29 +72,29 @@ TEST_F(ViewerPaging, KeysMoveThePageWithinTheDocument) {
         {key_pgup, 1, pgup}}},
       {"damaged: no body lines at all", 0,
        {{key_pgdn, 1, pgup}, {key_end, 1, pgup}, {key_down, 1, pgup}}},
-      {"damaged: a negative MAXENT", -3, {{key_end, 1, pgup}, {key_pgdn, 1, pgup}}},
+      {"damaged: a negative document.last_line", -3, {{key_end, 1, pgup}, {key_pgdn, 1, pgup}}},
   };
   for (const PagingCase& c : cases) {
     SCOPED_TRACE(c.name);
     use_numbered_document(c.maxent);
-    TABREC before;
-    std::memcpy(&before, &DOCREC, sizeof DOCREC);
+    DocumentRecord before;
+    std::memcpy(&before, &document, sizeof document);
     Keys keys;
     for (const Step& step : c.steps) keys.insert(keys.end(), step.key.begin(), step.key.end());
-    keys.push_back(ESCK);
+    keys.push_back(keys::esc);
 
     const RunResult result = run(keys);
     EXPECT_EQ(result.exit_code, 0);
     ASSERT_EQ(result.frames.size(), c.steps.size() + 1);
     expect_page(result.frames[0], 1, c.maxent);
-    EXPECT_EQ(row_text(result.frames[0], 25, 1, 79), STATPGDN);
+    EXPECT_EQ(row_text(result.frames[0], 25, 1, 79), status_top_of_file);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("after key " + std::to_string(i + 1));
       expect_page(result.frames[i + 1], c.steps[i].top, c.maxent);
       EXPECT_EQ(row_text(result.frames[i + 1], 25, 1, 79), c.steps[i].status);
     }
     EXPECT_EQ(result.bells, c.bells);
-    EXPECT_EQ(std::memcmp(&before, &DOCREC, sizeof DOCREC), 0) << "the record was changed";
+    EXPECT_EQ(std::memcmp(&before, &document, sizeof document), 0) << "the record was changed";
   }
 }
 

@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace viewer;
+
 constexpr std::size_t search_start = 7441;
 const std::string tag_bytes = "\x1EVellix \xAE\xAF V1.20 \xAE\xAF 11 Nov 1988";
 
@@ -25,32 +27,32 @@ std::vector<char> read_program_file() {
 // Positions where the search would accept a block: the tag and a whole record behind it.
 std::vector<std::size_t> acceptable_positions(const std::vector<char>& file) {
   std::vector<std::size_t> found;
-  for (std::size_t p = search_start; p + RECORD_SIZE <= file.size(); ++p)
+  for (std::size_t p = search_start; p + record_size <= file.size(); ++p)
     if (std::memcmp(file.data() + p, tag_bytes.data(), tag_bytes.size()) == 0) found.push_back(p);
   return found;
 }
 
 TEST(ViewerProgramFile, HoldsTheRecordOnceWhereItsPositionSays) {
   const std::vector<char> file = read_program_file();
-  ASSERT_GT(file.size(), RECORD_SIZE) << VELLIX_BINARY;
+  ASSERT_GT(file.size(), record_size) << VELLIX_BINARY;
   const std::vector<std::size_t> found = acceptable_positions(file);
   ASSERT_EQ(found.size(), 1u);
   const std::size_t position = found[0];
 
-  TABREC stored;
+  DocumentRecord stored;
   std::memcpy(&stored, file.data() + position, sizeof stored);
   for (int i = 0; i <= shipped_document::last_line; ++i)
-    EXPECT_EQ(stored.TXTSTRREC[i].view(), shipped_document::lines[i]) << "line " << i;
-  for (int i = shipped_document::last_line + 1; i < RECORD_LINES; ++i)
-    EXPECT_EQ(stored.TXTSTRREC[i].len, 0) << "line " << i;
+    EXPECT_EQ(stored.lines[i].view(), shipped_document::lines[i]) << "line " << i;
+  for (int i = shipped_document::last_line + 1; i < record_lines; ++i)
+    EXPECT_EQ(stored.lines[i].len, 0) << "line " << i;
   const int colors[7] = {13, 10, 7, 12, 27, 14, 15};
   const int mono[7] = {15, 15, 7, 15, 112, 15, 15};
   for (int i = 0; i < 7; ++i) {
-    EXPECT_EQ(stored.EGAATTR[i], colors[i]) << "entry " << i + 1;
-    EXPECT_EQ(stored.MONATTR[i], mono[i]) << "entry " << i + 1;
+    EXPECT_EQ(stored.colour_attributes[i], colors[i]) << "entry " << i + 1;
+    EXPECT_EQ(stored.mono_attributes[i], mono[i]) << "entry " << i + 1;
   }
-  EXPECT_EQ(stored.MAXENTREC, 138);
-  EXPECT_EQ(static_cast<std::int64_t>(stored.OFFCNFG), static_cast<std::int64_t>(position) - 1);
+  EXPECT_EQ(stored.last_line, 138);
+  EXPECT_EQ(static_cast<std::int64_t>(stored.position_before_record), static_cast<std::int64_t>(position) - 1);
 }
 
 // Not even the tag's text without its length byte stands anywhere else in the file.
@@ -65,13 +67,13 @@ TEST(ViewerProgramFile, TagTextStandsOnlyInTheRecord) {
   EXPECT_EQ(found, std::vector<std::size_t>{records[0] + 1});
 }
 
-// The companions the search compares with are the record's own tag, built at start.
+// The tag and head bytes the search compares with are the record's own tag.
 TEST(ViewerProgramFile, CompanionsMatchTheShippedTag) {
-  record_start();
-  EXPECT_EQ(std::string(1, static_cast<char>(KEYID.len)) + KEYID.str(), tag_bytes);
-  EXPECT_EQ(KEYID, shipped_key_tag());
-  EXPECT_EQ(TAGLEN[0], 0x1E);
-  EXPECT_EQ(TAGLEN[1], 'V');
+  const TagString key = shipped_key_tag();
+  EXPECT_EQ(std::string(1, static_cast<char>(key.len)) + key.str(), tag_bytes);
+  EXPECT_TRUE(key == vellix_document_record.key_tag);
+  EXPECT_EQ(tag_head(key).bytes[0], 0x1E);
+  EXPECT_EQ(tag_head(key).bytes[1], 'V');
 }
 
 }  // namespace

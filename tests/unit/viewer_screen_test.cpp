@@ -28,7 +28,7 @@ struct ModeCase {
 TEST_F(ViewerScreen, FirstPageCellForCell) {
   for (const ModeCase& c : {ModeCase{3, 0x1B, 0x0F}, ModeCase{7, 0x70, 0x0F}}) {
     SCOPED_TRACE("video mode " + std::to_string(c.mode));
-    const RunResult result = run({ESCK}, c.mode);
+    const RunResult result = run({keys::esc}, c.mode);
     ASSERT_EQ(result.frames.size(), 1u);
     const Frame& frame = result.frames[0];
     const std::string title = std::string(shipped_document::lines[0]);
@@ -36,7 +36,7 @@ TEST_F(ViewerScreen, FirstPageCellForCell) {
       const std::size_t at = static_cast<std::size_t>(col - 1);
       EXPECT_EQ(char_at(frame, col, 1), at < title.size() ? title[at] : ' ') << col;
       EXPECT_EQ(attr_at(frame, col, 1), c.bar_attr) << col;
-      EXPECT_EQ(char_at(frame, col, 25), static_cast<std::uint8_t>(STATPGDN[at])) << col;
+      EXPECT_EQ(char_at(frame, col, 25), static_cast<std::uint8_t>(status_top_of_file[at])) << col;
       EXPECT_EQ(attr_at(frame, col, 25), c.bar_attr) << col;
     }
     EXPECT_EQ(char_at(frame, 80, 1), ' ');
@@ -59,7 +59,7 @@ TEST_F(ViewerScreen, FirstPageCellForCell) {
 TEST_F(ViewerScreen, CursorRestsOnTheBlock) {
   auto presenter = std::make_unique<platform::HeadlessPresenter>(Keys{}, 3);
   platform::console_start(std::move(presenter));
-  EXPECT_THROW(vellix_run(), platform::ScriptExhausted);
+  EXPECT_THROW(run_on_console(), platform::ScriptExhausted);
   EXPECT_EQ(platform::console_screen().cursor_col(), 80);
   EXPECT_EQ(platform::console_screen().cursor_row(), 25);
 }
@@ -82,7 +82,6 @@ TEST_F(ViewerScreen, CommandBarNamesTheExportFile) {
     ASSERT_EQ(result.frames.size(), 2u);
     const std::string expected = c.front + std::string(59 - c.front.size(), ' ') + keys;
     EXPECT_EQ(row_text(result.frames[1], 25, 1, 79), expected);
-    EXPECT_EQ(STATDUMP, expected);
     EXPECT_EQ(char_at(result.frames[1], 80, 25), 0xDB);
   }
 }
@@ -96,10 +95,12 @@ TEST_F(ViewerScreen, CommandBarClosesOnItsKeys) {
     const RunResult result = run(script({key_pgdn, Keys{';'}, {'x'}, key_home, close}));
     ASSERT_EQ(result.frames.size(), 6u);
     for (int i : {2, 3, 4}) {
-      EXPECT_EQ(row_text(result.frames[i], 25, 1, 79), STATDUMP) << "wait " << i;
+      EXPECT_EQ(row_text(result.frames[i], 25, 1, 79),
+                " vellix.TXT: F6:Dump Text, F9:Load Text (79 X 276),        F1:Switch, Esc:Exit ")
+          << "wait " << i;
       EXPECT_EQ(rstrip(row_text(result.frames[i], 2)), numbered_line(24)) << "wait " << i;
     }
-    EXPECT_EQ(row_text(result.frames[5], 25, 1, 79), STATDFLT);
+    EXPECT_EQ(row_text(result.frames[5], 25, 1, 79), status_mid_of_file);
     EXPECT_EQ(rstrip(row_text(result.frames[5], 2)), numbered_line(24));
     EXPECT_EQ(result.bells, 0);
     EXPECT_EQ(result.exit_code, 0);
@@ -126,7 +127,7 @@ TEST_F(ViewerScreen, LoadFromTheBarShowsLineOne) {
   EXPECT_EQ(result.exit_code, 0);
   ASSERT_EQ(result.frames.size(), 4u);
   EXPECT_EQ(rstrip(row_text(result.frames[3], 2)), numbered_line(1));
-  EXPECT_EQ(row_text(result.frames[3], 25, 1, 79), STATPGDN);
+  EXPECT_EQ(row_text(result.frames[3], 25, 1, 79), status_top_of_file);
 }
 
 // Every normal end gives back the screen and the cursor that the viewer found.
@@ -135,7 +136,7 @@ TEST_F(ViewerScreen, EndsGiveTheScreenBack) {
     const char* name;
     Keys keys;
   } cases[] = {
-      {"Esc", {ESCK}},
+      {"Esc", {keys::esc}},
       {"Ctrl-C", key_ctrl_c},
       {"an extended key with the code 3", ext(3)},
       {"Esc in the bar", script({key_f1})},
@@ -166,10 +167,10 @@ TEST_F(ViewerScreen, EndsGiveTheScreenBack) {
 // makes the last line end scroll the screen, so the page stands one row higher.
 TEST_F(ViewerScreen, ControlBytesInLinesActOnTheScreen) {
   use_numbered_document(138);
-  TXTEQU[1].assign("P\nQ");
-  TXTEQU[2].assign("AB\bC");
-  TXTEQU[3].assign("X\aY");
-  const RunResult result = run({ESCK});
+  document.lines[1].assign("P\nQ");
+  document.lines[2].assign("AB\bC");
+  document.lines[3].assign("X\aY");
+  const RunResult result = run({keys::esc});
   ASSERT_EQ(result.frames.size(), 1u);
   const Frame& frame = result.frames[0];
   EXPECT_EQ(rstrip(row_text(frame, 1, 1, 79)), "Numbered Title");
@@ -178,7 +179,7 @@ TEST_F(ViewerScreen, ControlBytesInLinesActOnTheScreen) {
   EXPECT_EQ(rstrip(row_text(frame, 4)), "XY");
   for (int row = 5; row <= 24; ++row)
     EXPECT_EQ(rstrip(row_text(frame, row)), numbered_line(row - 1)) << row;
-  EXPECT_EQ(row_text(frame, 25, 1, 79), STATPGDN);
+  EXPECT_EQ(row_text(frame, 25, 1, 79), status_top_of_file);
   EXPECT_EQ(result.bells, 1);
 }
 

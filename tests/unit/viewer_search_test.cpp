@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace viewer;
+
 using Bytes = std::vector<std::uint8_t>;
 
 const std::string TAG_TEXT = "Tag for the search tests 12345";  // 30 characters
@@ -25,7 +27,7 @@ TagString test_tag() {
   return t;
 }
 
-const std::uint8_t TAG_LEN[2] = {30, static_cast<std::uint8_t>('T')};
+const TagHead test_head = {{30, static_cast<std::uint8_t>('T')}};
 
 // A file in memory that logs the reads made of it.
 struct MemoryFile {
@@ -58,10 +60,10 @@ struct MemoryFile {
 
 // Writes a whole record (tag and a recognisable body) at pos.
 void put_record(Bytes& file, std::size_t pos, std::uint8_t fill) {
-  if (file.size() < pos + RECORD_SIZE) file.resize(pos + RECORD_SIZE);
+  if (file.size() < pos + record_size) file.resize(pos + record_size);
   file[pos] = 30;
   std::memcpy(&file[pos + 1], TAG_TEXT.data(), 30);
-  std::fill(file.begin() + pos + 31, file.begin() + pos + RECORD_SIZE, fill);
+  std::fill(file.begin() + pos + 31, file.begin() + pos + record_size, fill);
 }
 
 // Writes the tag alone (its length byte and characters) at pos.
@@ -79,25 +81,25 @@ struct Outcome {
 
 Outcome run_fast(const Bytes& data, std::int64_t start, std::size_t piece) {
   MemoryFile f{data};
-  TABREC block{};
+  DocumentRecord block{};
   Outcome o;
-  o.found = find_record(f.reader(), start, TAG_LEN, test_tag(), block, piece);
+  o.found = find_record(f.reader(), start, test_head, test_tag(), block, piece);
   o.read_once = f.read_once_from(start + 1);
   if (o.found) o.block.assign(reinterpret_cast<std::uint8_t*>(&block),
-                              reinterpret_cast<std::uint8_t*>(&block) + RECORD_SIZE);
+                              reinterpret_cast<std::uint8_t*>(&block) + record_size);
   return o;
 }
 
 Outcome run_reference(const Bytes& data, std::int64_t start) {
   MemoryFile f{data};
-  TABREC block{};
+  DocumentRecord block{};
   Outcome o;
   const TagString key = test_tag();
-  o.found = scan_reference::record_search(f.reader(), start, TAG_LEN,
+  o.found = scan_reference::record_search(f.reader(), start, test_head.bytes,
                                           reinterpret_cast<const std::uint8_t*>(&key),
-                                          reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE);
+                                          reinterpret_cast<std::uint8_t*>(&block), record_size);
   if (o.found) o.block.assign(reinterpret_cast<std::uint8_t*>(&block),
-                              reinterpret_cast<std::uint8_t*>(&block) + RECORD_SIZE);
+                              reinterpret_cast<std::uint8_t*>(&block) + record_size);
   return o;
 }
 
@@ -133,7 +135,7 @@ std::vector<LayoutCase> layout_cases() {
     // a search that starts past the record meets only that copy and ends short.
     Bytes f(rec, 0x55);
     put_record(f, rec, 1);
-    put_tag(f, rec + RECORD_SIZE);
+    put_tag(f, rec + record_size);
     f.resize(f.size() + 1000, 0x66);
     cases.push_back({"tag copy after the record ends the search", f, rec + 5, std::nullopt});
     cases.push_back({"tag copy after the record, start before", f, 7440, rec});
@@ -150,16 +152,16 @@ std::vector<LayoutCase> layout_cases() {
     // A matching pair whose record runs past the end ends the search, even though no whole
     // record could follow anyway; a matching pair in the last two bytes likewise.
     Bytes f(20000, 0x55);
-    f[19000] = TAG_LEN[0];
-    f[19001] = TAG_LEN[1];
+    f[19000] = test_head.bytes[0];
+    f[19001] = test_head.bytes[1];
     cases.push_back({"candidate running past the end", f, 0, std::nullopt});
     Bytes g(100, 0x55);
-    g[98] = TAG_LEN[0];
-    g[99] = TAG_LEN[1];
+    g[98] = test_head.bytes[0];
+    g[99] = test_head.bytes[1];
     cases.push_back({"candidate in the last two bytes", g, 0, std::nullopt});
   }
   {
-    Bytes f(RECORD_SIZE + 10, 0x55);
+    Bytes f(record_size + 10, 0x55);
     put_record(f, 10, 3);
     cases.push_back({"record ending at the end of the file", f, 0, 10});
     Bytes g;
@@ -168,12 +170,12 @@ std::vector<LayoutCase> layout_cases() {
   }
   {
     // The pair split across the default piece boundary, and a record starting right at it.
-    Bytes f(SEARCH_PIECE_BYTES * 3, 0x55);
-    put_record(f, SEARCH_PIECE_BYTES, 4);
-    cases.push_back({"pair split across pieces", f, 0, SEARCH_PIECE_BYTES});
-    Bytes g(SEARCH_PIECE_BYTES * 3, 0x55);
-    put_record(g, SEARCH_PIECE_BYTES + 1, 4);
-    cases.push_back({"record starting a piece", g, 0, SEARCH_PIECE_BYTES + 1});
+    Bytes f(search_piece_bytes * 3, 0x55);
+    put_record(f, search_piece_bytes, 4);
+    cases.push_back({"pair split across pieces", f, 0, search_piece_bytes});
+    Bytes g(search_piece_bytes * 3, 0x55);
+    put_record(g, search_piece_bytes + 1, 4);
+    cases.push_back({"record starting a piece", g, 0, search_piece_bytes + 1});
   }
   cases.push_back({"empty file", {}, 0, std::nullopt});
   cases.push_back({"one byte", Bytes{30}, -1, std::nullopt});
@@ -183,10 +185,10 @@ std::vector<LayoutCase> layout_cases() {
 
 TEST(RecordSearch, LayoutsAgreeWithThePlainSearch) {
   for (const LayoutCase& c : layout_cases()) {
-    Outcome fast = run_fast(c.file, c.start, SEARCH_PIECE_BYTES);
+    Outcome fast = run_fast(c.file, c.start, search_piece_bytes);
     EXPECT_EQ(fast.found, c.expected) << c.name;
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096},
-                              SEARCH_PIECE_BYTES})
+                              search_piece_bytes})
       expect_same(c.file, c.start, piece, std::string(c.name) + ", piece " +
                                               std::to_string(piece));
   }
@@ -197,7 +199,7 @@ TEST(RecordSearch, FoundBlockIsTheFilesBytes) {
   put_record(f, 9248, 7);
   f[9248 + 31] = 12;  // something recognisable in the first line
   f.resize(f.size() + 64, 0x66);
-  Outcome fast = run_fast(f, 7440, SEARCH_PIECE_BYTES);
+  Outcome fast = run_fast(f, 7440, search_piece_bytes);
   ASSERT_EQ(fast.found, 9248);
   EXPECT_TRUE(std::equal(fast.block.begin(), fast.block.end(), f.begin() + 9248));
 }
@@ -207,21 +209,21 @@ TEST(RecordSearch, FoundBlockIsTheFilesBytes) {
 // than a file without any.
 TEST(RecordSearch, ReadsEachByteAboutOnceWhateverTheFileHolds) {
   constexpr std::size_t size = 1 << 20;
-  for (const std::uint8_t odd : {TAG_LEN[1], TAG_LEN[0]}) {
+  for (const std::uint8_t odd : {test_head.bytes[1], test_head.bytes[0]}) {
     Bytes data(size);
-    for (std::size_t i = 0; i < size; ++i) data[i] = i % 2 == 0 ? TAG_LEN[0] : odd;
+    for (std::size_t i = 0; i < size; ++i) data[i] = i % 2 == 0 ? test_head.bytes[0] : odd;
     MemoryFile f{data};
-    TABREC block{};
-    EXPECT_EQ(find_record(f.reader(), 0, TAG_LEN, test_tag(), block), std::nullopt);
-    EXPECT_LE(f.reads, static_cast<int>(size / SEARCH_PIECE_BYTES) + 2) << int{odd};
+    DocumentRecord block{};
+    EXPECT_EQ(find_record(f.reader(), 0, test_head, test_tag(), block), std::nullopt);
+    EXPECT_LE(f.reads, static_cast<int>(size / search_piece_bytes) + 2) << int{odd};
   }
 }
 
 TEST(RecordSearch, ReadsInPiecesNotPerPosition) {
   MemoryFile f{Bytes(1 << 20, 0x55)};
-  TABREC block{};
-  EXPECT_EQ(find_record(f.reader(), 0, TAG_LEN, test_tag(), block), std::nullopt);
-  EXPECT_LE(f.reads, static_cast<int>((1 << 20) / SEARCH_PIECE_BYTES) + 2);
+  DocumentRecord block{};
+  EXPECT_EQ(find_record(f.reader(), 0, test_head, test_tag(), block), std::nullopt);
+  EXPECT_LE(f.reads, static_cast<int>((1 << 20) / search_piece_bytes) + 2);
 }
 
 // Random files over a few byte values with tags, half tags, records and tag copies strewn
@@ -229,7 +231,7 @@ TEST(RecordSearch, ReadsInPiecesNotPerPosition) {
 TEST(RecordSearch, RandomFilesAgreeWithThePlainSearch) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 300; ++round) {
-    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * RECORD_SIZE)(rng);
+    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * record_size)(rng);
     Bytes f(size);
     const std::uint8_t alphabet[] = {30, 'T', 'a', 0x55, 0};
     for (auto& b : f) b = alphabet[std::uniform_int_distribution<int>(0, 4)(rng)];
@@ -240,14 +242,14 @@ TEST(RecordSearch, RandomFilesAgreeWithThePlainSearch) {
         case 0: put_tag(f, pos); break;
         case 1: put_tag(f, pos, "Tag for the search tests 1234X"); break;
         default:
-          if (pos + RECORD_SIZE <= size) put_record(f, pos, static_cast<std::uint8_t>(k));
+          if (pos + record_size <= size) put_record(f, pos, static_cast<std::uint8_t>(k));
       }
     }
     std::int64_t start =
         std::uniform_int_distribution<std::int64_t>(-1, static_cast<std::int64_t>(size) + 2)(rng);
     std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 3000)(rng);
     expect_same(f, start, piece, "round " + std::to_string(round));
-    expect_same(f, start, SEARCH_PIECE_BYTES, "round " + std::to_string(round) + " 64 KiB");
+    expect_same(f, start, search_piece_bytes, "round " + std::to_string(round) + " 64 KiB");
   }
 }
 

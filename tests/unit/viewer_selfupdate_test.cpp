@@ -34,31 +34,32 @@ class SelfUpdate : public ExchangeFixture {
   void SetUp() override {
     ExchangeFixture::SetUp();
     file_.assign(RECORD_AT, 0x00);
-    file_[8000] = TAGLEN[0];
-    file_[8001] = TAGLEN[1];
-    TABREC rec;
+    file_[8000] = tag_head(shipped_key_tag()).bytes[0];
+    file_[8001] = tag_head(shipped_key_tag()).bytes[1];
+    DocumentRecord rec;
     std::memset(&rec, 'F', sizeof rec);
-    rec.KEYIDREC = KEYID;
-    for (int i = 0; i < RECORD_LINES; ++i) rec.TXTSTRREC[i].len = 3;
+    rec.key_tag = shipped_key_tag();
+    for (int i = 0; i < record_lines; ++i) rec.lines[i].len = 3;
     for (int i = 0; i < 7; ++i) {
-      rec.EGAATTR[i] = static_cast<std::uint16_t>(0x100 + i);
-      rec.MONATTR[i] = static_cast<std::uint16_t>(0x200 + i);
+      rec.colour_attributes[i] = static_cast<std::uint16_t>(0x100 + i);
+      rec.mono_attributes[i] = static_cast<std::uint16_t>(0x200 + i);
     }
-    rec.OFFCNFG = 1234;
-    rec.MAXENTREC = 138;
+    rec.position_before_record = 1234;
+    rec.last_line = 138;
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&rec);
-    file_.insert(file_.end(), raw, raw + RECORD_SIZE);
-    file_.push_back(KEYID.len);
-    file_.insert(file_.end(), KEYID.chars, KEYID.chars + 30);
+    file_.insert(file_.end(), raw, raw + record_size);
+    const TagString key = shipped_key_tag();
+    file_.push_back(key.len);
+    file_.insert(file_.end(), key.chars, key.chars + 30);
     file_.resize(file_.size() + 4000, 0x11);
     write_bytes(program(), file_);
     platform::set_own_path_for_tests(program().string());
 
     // The document in memory: its own bytes behind each length, other attribute tables.
-    std::memset(&TXTEQU, 'M', sizeof TXTEQU);
+    std::memset(&document.lines, 'M', sizeof document.lines);
     numbered_document(23);
-    TXTEQU[200].assign("after the document");
-    for (int i = 0; i < 7; ++i) COLORS[i] = 0x0F;
+    document.lines[200].assign("after the document");
+    for (int i = 0; i < 7; ++i) document.colour_attributes[i] = 0x0F;
   }
 
   void TearDown() override {
@@ -67,9 +68,9 @@ class SelfUpdate : public ExchangeFixture {
   }
 
   std::filesystem::path program() const { return path("vellix"); }
-  const TABREC& stored() {
+  const DocumentRecord& stored() {
     after_ = read_bytes(program());
-    return *reinterpret_cast<const TABREC*>(after_.data() + RECORD_AT);
+    return *reinterpret_cast<const DocumentRecord*>(after_.data() + RECORD_AT);
   }
 
   Bytes file_;
@@ -80,36 +81,36 @@ class SelfUpdate : public ExchangeFixture {
 TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
   for (std::int32_t offset : {static_cast<std::int32_t>(RECORD_AT - 1), 0}) {
     write_bytes(program(), file_);
-    CONFIGOFFSET = offset;
-    ASSERT_EQ(run(UPDATECONFIG), std::nullopt) << offset;
-    const TABREC& rec = stored();
+    document.position_before_record = offset;
+    ASSERT_EQ(run_store(), std::nullopt) << offset;
+    const DocumentRecord& rec = stored();
     ASSERT_EQ(after_.size(), file_.size());
     EXPECT_TRUE(std::equal(file_.begin(), file_.begin() + RECORD_AT, after_.begin()));
-    EXPECT_TRUE(std::equal(file_.begin() + RECORD_AT + RECORD_SIZE, file_.end(),
-                           after_.begin() + RECORD_AT + RECORD_SIZE));
-    EXPECT_EQ(static_cast<std::int32_t>(rec.OFFCNFG), static_cast<std::int32_t>(RECORD_AT - 1));
-    EXPECT_EQ(static_cast<int>(rec.MAXENTREC), 23);
-    EXPECT_TRUE(rec.KEYIDREC == KEYID);
+    EXPECT_TRUE(std::equal(file_.begin() + RECORD_AT + record_size, file_.end(),
+                           after_.begin() + RECORD_AT + record_size));
+    EXPECT_EQ(static_cast<std::int32_t>(rec.position_before_record), static_cast<std::int32_t>(RECORD_AT - 1));
+    EXPECT_EQ(static_cast<int>(rec.last_line), 23);
+    EXPECT_TRUE(rec.key_tag == shipped_key_tag());
     // Lines: length and counted characters from memory, the slot's rest from the file; the
-    // lines after MAXENT go in as they lie in memory.
-    for (int i = 0; i < RECORD_LINES; ++i) {
-      const LineString& line = rec.TXTSTRREC[i];
-      ASSERT_TRUE(line == TXTEQU[i]) << i;
-      for (int k = line.length(); k < LINE_MAX_CHARS; ++k)
+    // lines after the last line go in as they lie in memory.
+    for (int i = 0; i < record_lines; ++i) {
+      const LineString& line = rec.lines[i];
+      ASSERT_TRUE(line == document.lines[i]) << i;
+      for (int k = line.length(); k < line_max_chars; ++k)
         ASSERT_EQ(line.chars[k], 'F') << "line " << i << ", byte " << k;
     }
-    EXPECT_EQ(rec.TXTSTRREC[200].str(), "after the document");
+    EXPECT_EQ(rec.lines[200].str(), "after the document");
     for (int i = 0; i < 7; ++i) {
-      EXPECT_EQ(static_cast<int>(rec.EGAATTR[i]), 0x100 + i);
-      EXPECT_EQ(static_cast<int>(rec.MONATTR[i]), 0x200 + i);
+      EXPECT_EQ(static_cast<int>(rec.colour_attributes[i]), 0x100 + i);
+      EXPECT_EQ(static_cast<int>(rec.mono_attributes[i]), 0x200 + i);
     }
   }
 }
 
 // The status row while the update runs: the centred message, 22 blanks in front.
 TEST_F(SelfUpdate, ShowsTheCentredStatusMessage) {
-  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
-  ASSERT_EQ(run(UPDATECONFIG), std::nullopt);
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  ASSERT_EQ(run_store(), std::nullopt);
   EXPECT_EQ(screen_row(25).substr(0, 79),
             std::string(22, ' ') + "\xAF\xAF\xCD\xCD\xAF Updating Configuration \xAE\xCD\xCD\xAE\xAE" +
                 std::string(23, ' '));
@@ -128,8 +129,8 @@ TEST_F(SelfUpdate, NoRecordFoundEndsWithFileCorrupted) {
                         Case{"the largest position", 0x7FFF'FFFF}}) {
     start_console({});
     write_bytes(program(), file_);
-    CONFIGOFFSET = c.offset;
-    EXPECT_EQ(run(UPDATECONFIG), 7) << c.name;
+    document.position_before_record = c.offset;
+    EXPECT_EQ(run_store(), 7) << c.name;
     EXPECT_NE(screen_text().find(CORRUPTED), std::string::npos) << c.name;
     EXPECT_TRUE(read_bytes(program()) == file_) << c.name;
   }
@@ -139,8 +140,8 @@ TEST_F(SelfUpdate, NoRecordFoundEndsWithFileCorrupted) {
 // denied, nothing written.
 TEST_F(SelfUpdate, ReadOnlyProgramFileStopsWithAccessDenied) {
   make_read_only(program());
-  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
-  EXPECT_EQ(run(UPDATECONFIG), 5);
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  EXPECT_EQ(run_store(), 5);
   EXPECT_TRUE(read_bytes(program()) == file_);
   EXPECT_NE(screen_text().find("Runtime error 005 at "), std::string::npos);
 }
@@ -148,17 +149,17 @@ TEST_F(SelfUpdate, ReadOnlyProgramFileStopsWithAccessDenied) {
 // Without a known program file the update opens nothing and ends with 7.
 TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
   platform::set_own_path_for_tests("");
-  EXPECT_EQ(run(UPDATECONFIG), 7);
+  EXPECT_EQ(run_store(), 7);
   EXPECT_TRUE(read_bytes(program()) == file_);
 }
 
 // A write that moves fewer bytes than the record (a full disk): the message waits for a
 // key, then the run ends with 7.
 TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
-  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
-  start_console({ENTK});
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  start_console({keys::enter});
   dos::set_disk_space_for_tests(100);
-  EXPECT_EQ(run(UPDATECONFIG), 7);
+  EXPECT_EQ(run_store(), 7);
   EXPECT_EQ(screen_row(25).substr(0, 52),
             "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE");
   EXPECT_EQ(presenter_->frames().size(), 1u);  // it waited for the key
@@ -167,12 +168,12 @@ TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
 // A damaged length byte in memory copies at most a slot's characters: the next line's slot
 // is not overrun.
 TEST_F(SelfUpdate, DamagedLengthDoesNotOverrunTheNextSlot) {
-  CONFIGOFFSET = static_cast<std::int32_t>(RECORD_AT - 1);
-  TXTEQU[5].len = 200;
-  ASSERT_EQ(run(UPDATECONFIG), std::nullopt);
-  const TABREC& rec = stored();
-  EXPECT_EQ(rec.TXTSTRREC[5].len, 200);
-  EXPECT_EQ(rec.TXTSTRREC[6].str(), "Line 6");
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  document.lines[5].len = 200;
+  ASSERT_EQ(run_store(), std::nullopt);
+  const DocumentRecord& rec = stored();
+  EXPECT_EQ(rec.lines[5].len, 200);
+  EXPECT_EQ(rec.lines[6].str(), "Line 6");
 }
 
 }  // namespace
