@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "e2e/vellix_shipped_pages.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/file_bytes.h"
 #include "support/tmux_harness.h"
@@ -45,9 +46,14 @@ std::string glyphs_trimmed(const std::string& line) {
   return out;
 }
 
+// The shipped document's page: the title, these rows 2 to 24 and this row 25.
+Expected page(const Rows& lines, const Rows& row25) {
+  return screen({shipped_title, lines, row25});
+}
+
 // An expected 25-row screen as a 24-row terminal shows it: rows 2 to 25.
 Expected without_title_row(Expected e) {
-  e.bytes.erase(e.bytes.begin());
+  e.rows.erase(e.rows.begin());
   e.letters.erase(e.letters.begin());
   return e;
 }
@@ -100,24 +106,24 @@ TEST(TerminalSession, EightyByTwentyFourShowsTheTitleRowAsTheTitle) {
              .workdir = v.dir.path(),
              .rows = 24});
   ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
-    return matches(scr, without_title_row(page(v.doc, 1, top_of_file)), colour_legend);
+    return matches(scr, without_title_row(page(shipped_lines_from_1, top_of_file_row)), colour_legend);
   })) << s.capture().text();
   EXPECT_EQ(show(s, "#{pane_title}"), glyphs_trimmed(v.doc.lines[0]) + "\n");
 
   // A scroll and a page keep to the 24 rows.
   s.send_keys({"Down"});
   EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-    return matches(scr, without_title_row(page(v.doc, 2, top_of_file)), colour_legend);
+    return matches(scr, without_title_row(page(shipped_lines_from_2, top_of_file_row)), colour_legend);
   })) << s.capture().text();
   s.send_keys({"NPage"});
   EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-    return matches(scr, without_title_row(page(v.doc, 25, mid_of_file)), colour_legend);
+    return matches(scr, without_title_row(page(shipped_lines_from_25, mid_of_file_row)), colour_legend);
   })) << s.capture().text();
 
   // Taller again: the title row is back on the screen.
   s.resize(80, 25);
   EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-    return matches(scr, page(v.doc, 25, mid_of_file), colour_legend);
+    return matches(scr, page(shipped_lines_from_25, mid_of_file_row), colour_legend);
   })) << s.capture().text();
   s.resize(80, 24);
   s.send_keys({"Escape"});
@@ -138,7 +144,7 @@ TEST(TerminalSession, TheEnvironmentDoesNotOverrideTheSize) {
     Viewer v;
     Session s({.command = "./vellix", .workdir = v.dir.path(), .env = env});
     EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-      return matches(scr, page(v.doc, 1, top_of_file), colour_legend);
+      return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
     })) << env[0].first << "\n" << s.capture().text();
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0) << env[0].first;
@@ -197,11 +203,11 @@ TEST(TerminalSession, SuspendAndContinueGiveBackAndRepaint) {
     ASSERT_EQ(kill(s.program_pid(), SIGTSTP), 0);
     EXPECT_TRUE(s.wait_until([&](const Screen&) { return show(s, "#{alternate_on}") == "1\n"; }));
     EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-      return matches(scr, page(v.doc, 1, top_of_file), colour_legend);
+      return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
     })) << s.capture().text();
     s.send_keys({"Down"});
     EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-      return matches(scr, page(v.doc, 2, top_of_file), colour_legend);
+      return matches(scr, page(shipped_lines_from_2, top_of_file_row), colour_legend);
     })) << s.capture().text();
     s.send_keys({"Escape"});
     ASSERT_TRUE(s.wait_for_text("AFTER 0")) << s.capture().text();
@@ -223,12 +229,12 @@ TEST(TerminalSession, SuspendAndContinueGiveBackAndRepaint) {
     ASSERT_TRUE(s.wait_for_text("FOREIGN OUTPUT"));
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-      return matches(scr, page(v.doc, 1, top_of_file), colour_legend);
+      return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
     })) << s.capture().text();
     // Raw again: a key acts without a line end behind it.
     s.send_keys({"Down"});
     EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-      return matches(scr, page(v.doc, 2, top_of_file), colour_legend);
+      return matches(scr, page(shipped_lines_from_2, top_of_file_row), colour_legend);
     })) << s.capture().text();
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0);
@@ -245,13 +251,13 @@ TEST(TerminalSession, CtrlLRepaintsAfterForeignOutput) {
   ASSERT_TRUE(s.wait_for_text("FOREIGN"));
   s.send_keys({"C-l"});
   EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-    return matches(scr, page(v.doc, 1, top_of_file), colour_legend);
+    return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
   })) << s.capture().text();
   EXPECT_EQ(show(s, "#{cursor_flag}"), "0\n");
   // The scroll region is ours again: a one-line scroll moves the body only.
   s.send_keys({"Down"});
   EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
-    return matches(scr, page(v.doc, 2, top_of_file), colour_legend);
+    return matches(scr, page(shipped_lines_from_2, top_of_file_row), colour_legend);
   })) << s.capture().text();
   s.send_keys({"Escape"});
   EXPECT_EQ(s.wait_exit(), 0);
@@ -368,17 +374,18 @@ TEST(TerminalSession, BlackBackgroundIsTheTerminalsOwnEverywhere) {
     ASSERT_TRUE(s.wait_for_text("Top Of File"));
     struct Step {
       const char* key;
-      int top;
-      std::string_view status;
+      const Rows& lines;
+      const Rows& row25;
     };
-    const int last_top = v.doc.maxent - 22;
-    const Step steps[] = {{"NPage", 24, mid_of_file}, {"PPage", 1, top_of_file},
-                          {"End", last_top, end_of_file}, {"Home", 1, top_of_file},
-                          {"Down", 2, top_of_file}};
+    const Step steps[] = {{"NPage", shipped_lines_from_24, mid_of_file_row},
+                          {"PPage", shipped_lines_from_1, top_of_file_row},
+                          {"End", shipped_lines_from_116, end_of_file_row},
+                          {"Home", shipped_lines_from_1, top_of_file_row},
+                          {"Down", shipped_lines_from_2, top_of_file_row}};
     for (const Step& step : steps) {
       s.send_keys({step.key});
       ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
-        return matches(scr, page(v.doc, step.top, step.status), colour_legend);
+        return matches(scr, page(step.lines, step.row25), colour_legend);
       })) << step.key << "\n" << s.capture().text();
       EXPECT_EQ(black_cells(s.capture()), "") << "after " << step.key;
     }

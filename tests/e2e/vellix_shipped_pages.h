@@ -230,6 +230,59 @@ b77 .
 b74 .
 )"};
 
+// rows 2 to 24 with line 25 on row 2
+inline constexpr Rows shipped_lines_from_25 = {
+    R"(
+the screen that was there before you started the viewer comes back.
+
+The command bar
+---------------
+F1 replaces the bottom row with the command bar. It names the text file that
+the viewer writes and reads, and offers these keys:
+
+  F6          write the notes to the text file (Dump Text)
+  F9          read the notes back from the text file (Load Text)
+  F1 or Enter close the bar and go back to the page you were reading
+  Esc         leave the viewer
+
+The text file is named after the viewer's program file, with the extension
+.TXT, and is made in the current directory. For VELLIX.EXE it is VELLIX.TXT.
+
+Changing the notes
+------------------
+You can keep your own notes in VELLIX in place of these. The viewer has no
+editor of its own; any text editor will do:
+
+  1. Start VELLIX, press F1 and then F6. The notes go to VELLIX.TXT. An older
+     VELLIX.TXT is kept as VELLIX.BAK, so one earlier copy stays with you.
+  2. Leave the viewer with Esc and edit VELLIX.TXT with your editor. The first
+)",
+    R"(
+b67 .
+.
+b15 .
+b15 .
+b76 .
+b51 .
+.
+b58 .
+b64 .
+b68 .
+b30 .
+.
+b74 .
+b76 .
+.
+b18 .
+b18 .
+b74 .
+b43 .
+.
+b77 .
+b74 .
+b78 .
+)"};
+
 // rows 2 to 24 with line 46 on row 2
 inline constexpr Rows shipped_lines_from_46 = {
     R"(
