@@ -18,25 +18,6 @@ namespace {
 
 bool locale_is_utf8 = false;
 
-// A Unicode code point as UTF-8.
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 }  // namespace
 
 // Standard output is line-buffered, so that its lines and those on standard error come
@@ -57,7 +38,7 @@ std::string shown_text(std::string_view cp437) {
     if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else if (locale_is_utf8) {
-      append_utf8(out, platform::cp437_to_unicode(byte));
+      platform::append_utf8(out, platform::cp437_to_unicode(byte));
     } else {
       out += platform::cp437_to_ascii(byte);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -18,5 +19,8 @@ std::optional<std::uint8_t> unicode_to_cp437(char32_t ch);
 // A printable ASCII look-alike of a screen byte (= for double horizontal lines, | for
 // vertical ones, + for corners, # for blocks, < and > for the guillemets, ...).
 char cp437_to_ascii(std::uint8_t byte);
+
+// Appends a Unicode code point as UTF-8.
+void append_utf8(std::string& out, char32_t cp);
 
 }  // namespace platform

@@ -32,24 +32,6 @@ bool all_ascii(std::string_view s) {
   return true;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The code points of s, or nothing when s is not well-formed UTF-8 (overlong forms,
 // surrogates and values past U+10FFFF included).
 std::optional<std::u32string> decode_utf8(std::string_view s) {
@@ -115,7 +97,7 @@ std::string utf8_of_cp437(std::string_view dos) {
     if (byte < 0x80) {
       out += c;
     } else {
-      append_utf8(out, platform::cp437_to_unicode(byte));
+      platform::append_utf8(out, platform::cp437_to_unicode(byte));
     }
   }
   return out;

@@ -54,14 +54,7 @@ std::string shown_on_standard_error(const std::string& text) {
     } else if (!utf8) {
       out += cp437_to_ascii(byte);
     } else {
-      const char32_t cp = cp437_to_unicode(byte);
-      if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-      } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      }
-      out += static_cast<char>(0x80 | (cp & 0x3F));
+      append_utf8(out, cp437_to_unicode(byte));
     }
   }
   return out;
