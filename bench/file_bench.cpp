@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
 #include "platform/headless_presenter.h"
@@ -174,7 +175,7 @@ void measure(const std::string& figure, const Side& ours, const Side& peer) {
     if (ours_ok) {
       try {
         ours_ms.push_back(time_once_ms(ours));
-      } catch (const platform::ProgramExit& end) {
+      } catch (const test_seams::ProgramExit& end) {
         note(figure + ": ours ended the program with exit code " +
              std::to_string(end.exit_code));
         ours_ok = false;
@@ -303,11 +304,11 @@ void remove_file(const std::string& path) {
   fs::remove(path, ignored);
 }
 
-// A fresh console on the headless presenter with the keys the routine will read, and HALT
+// A fresh console on the headless presenter with the keys the routine will read, and halt
 // thrown instead of ending the benchmark.
 void fresh_console(std::vector<std::uint8_t> keys = {}) {
-  platform::set_halt_throws(true);
-  platform::console_start(std::make_unique<platform::HeadlessPresenter>(std::move(keys)));
+  test_seams::set_halt_throws(true);
+  console::start(std::make_unique<platform::HeadlessPresenter>(std::move(keys)));
 }
 
 // ---- the record search ------------------------------------------------------------------
@@ -319,7 +320,7 @@ std::optional<std::int64_t> search_file(const std::string& name) {
   dos::assign(file, name);
   dos::reset(file, 1);
   dos::io_check(SITE_BENCH);
-  const ReadAt read_at = [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
+  const common::ReadAt read_at = [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
     dos::seek(file, static_cast<std::int32_t>(pos));
     dos::io_check(SITE_BENCH);
     std::size_t moved = 0;
@@ -473,7 +474,7 @@ void bench_update() {
   std::unique_ptr<BusyExecutable> busy;
   const Side ours{[&] {
                     fresh_console();
-                    platform::set_own_path_for_tests(host_path);
+                    test_seams::set_own_path(host_path);
                     vellix_document_record.position_before_record = stamped;
                     busy = std::make_unique<BusyExecutable>(program);
                   },
@@ -517,7 +518,7 @@ void bench_scan_and_copy() {
                 [name, state] {
                   try {
                     upgrade::read_old_block(*state, name);
-                  } catch (const platform::ProgramExit& end) {
+                  } catch (const test_seams::ProgramExit& end) {
                     if (end.exit_code == 7) return;
                     throw;
                   }
@@ -525,7 +526,7 @@ void bench_scan_and_copy() {
                 },
                 [state] {
                   if (state->menu_file.is_open()) dos::close(state->menu_file);
-                  dos::IORESULT();
+                  dos::io_result();
                 }};
   };
   const auto cat_side = [](const std::string& name) {
@@ -608,7 +609,7 @@ void bench_whole_upgrade() {
                     try {
                       upgrade::UpgradeState state;
                       upgrade::run_on_terminal(state);
-                    } catch (const platform::ProgramExit& end) {
+                    } catch (const test_seams::ProgramExit& end) {
                       if (end.exit_code == 0) return;
                       throw;
                     }

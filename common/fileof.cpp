@@ -1,4 +1,4 @@
-// FILEOF: the existence test of both programs, an open for reading and writing that is
+// common::can_open_read_write: the existence test of both programs, an open for reading and writing that is
 // closed again at once.
 #include "common/fileof.h"
 
@@ -7,12 +7,12 @@
 // The answer is the I/O result after the close: when the open fails, the close of the
 // file that is not open fails too, and taking the result leaves none pending. A running
 // program file is only asked whether it could be opened: it gets no private copy.
-bool FILEOF(std::string_view pathname) {
+bool common::can_open_read_write(std::string_view pathname) {
   if (pathname.empty()) return false;
   dos::UntypedFile tstfile;
   tstfile.probe_only = true;
   dos::assign(tstfile, pathname);
   dos::reset(tstfile, 128);
   dos::close(tstfile);
-  return dos::IORESULT() == 0;
+  return dos::io_result() == 0;
 }

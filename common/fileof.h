@@ -5,4 +5,4 @@
 
 #include <string_view>
 
-bool FILEOF(std::string_view pathname);
+bool common::can_open_read_write(std::string_view pathname);

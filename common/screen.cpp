@@ -6,15 +6,15 @@
 
 // Every full redraw starts from a blank screen in light grey on black, with no window left
 // over from an earlier drawing.
-void CLSALL() {
-  TEXTATTR = 7;
-  WINDOW(1, 1, platform::SCREEN_COLS, platform::SCREEN_ROWS);
-  CLRSCR();
+void common::reset_screen() {
+  console::text_attr = 7;
+  console::window(1, 1, platform::SCREEN_COLS, platform::SCREEN_ROWS);
+  console::clear_window();
 }
 
 // The short tone that answers a key without meaning.
-void BEEP() {
-  SOUND(250);
-  DELAY(100);
-  NOSOUND();
+void common::beep() {
+  console::sound(250);
+  console::delay(100);
+  console::no_sound();
 }

@@ -61,7 +61,7 @@ std::string typed_text(std::string_view argument) {
 }
 
 void write_line(std::FILE* stream, std::string_view cp437) {
-  platform::console_check_break();
+  console::check_break();
   const std::string text = shown_text(cp437) + "\n";
   std::fwrite(text.data(), 1, text.size(), stream);
 }
@@ -76,7 +76,7 @@ std::string version_in_tag(std::string_view tag) {
 void usage_error(std::string_view usage_line) {
   std::fwrite(usage_line.data(), 1, usage_line.size(), stderr);
   std::fputc('\n', stderr);
-  platform::HALT(2);
+  platform::halt(2);
 }
 
 }  // namespace script

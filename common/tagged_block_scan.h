@@ -21,7 +21,7 @@
 // be read.
 using ReadAt = std::function<std::size_t(std::int64_t pos, std::uint8_t* buf, std::size_t count)>;
 
-struct TaggedBlockScan {
+struct common::TaggedBlockScan {
   std::int64_t position = 0;    // where the scan ended
   std::size_t block_bytes = 0;  // bytes of the block read there; below the block size: none
 };
@@ -30,7 +30,7 @@ struct TaggedBlockScan {
 // taken when its first head.size() bytes are head; 2 <= head.size() <= block_size. block
 // receives the bytes at the final position: the block taken, or what the file held there
 // when it came up short. Each read of the scan asks for at least piece_bytes bytes.
-TaggedBlockScan scan_for_tagged_block(const ReadAt& read_at, std::int64_t first,
+common::TaggedBlockScan common::scan_for_tagged_block(const common::ReadAt& read_at, std::int64_t first,
                                       const std::uint8_t (&quick)[2],
                                       std::span<const std::uint8_t> head, std::uint8_t* block,
                                       std::size_t block_size, std::size_t piece_bytes);

@@ -71,7 +71,7 @@ bool terminal_hung_up() { return hung_up_flag != 0; }
 int break_wake_fd() { return wake_read_fd; }
 
 // Clears the flags and the wake-ups still in the pipe, so the next test starts calm.
-void reset_break_for_tests() {
+void test_seams::reset_break() {
   break_flag = 0;
   hung_up_flag = 0;
   if (wake_read_fd < 0) return;

@@ -25,6 +25,6 @@ bool terminal_hung_up();
 int break_wake_fd();
 
 // For tests: clears the flag.
-void reset_break_for_tests();
+void test_seams::reset_break();
 
 }  // namespace platform

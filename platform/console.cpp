@@ -12,7 +12,7 @@
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
 
-std::uint8_t TEXTATTR = 7;
+std::uint8_t console::text_attr = 7;
 
 namespace platform {
 
@@ -48,7 +48,7 @@ void present_if_due() {
   if (!present_during_work || screen.generation() == presented_generation) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_present < PRESENT_DURING_WORK_MS) return;
-  console_flush();
+  console::flush();
 }
 
 // The work after a wait starts now.
@@ -58,7 +58,7 @@ void note_wait_ended() {
 
 // One byte through the console's character handling; BEL rings instead of writing.
 void put_byte(std::uint8_t ch) {
-  if (screen.write_char(ch, TEXTATTR)) active_presenter().bell();
+  if (screen.write_char(ch, console::text_attr)) active_presenter().bell();
 }
 
 void put_bytes(std::string_view text) {
@@ -67,12 +67,12 @@ void put_bytes(std::string_view text) {
 
 // Waits until the queue holds a byte, showing the screen first; break ends the wait.
 std::uint8_t next_key_byte() {
-  console_check_break();
+  console::check_break();
   while (key_queue.empty()) {
-    console_flush();
+    console::flush();
     active_presenter().wait_input(-1, key_queue);
     note_wait_ended();
-    console_check_break();
+    console::check_break();
   }
   const std::uint8_t byte = key_queue.front();
   key_queue.pop_front();
@@ -95,74 +95,74 @@ void erase_echoed_char() {
   }
   std::uint8_t* cell = screen.bytes() + ScreenMemory::offset(col, row);
   cell[0] = ' ';
-  cell[1] = TEXTATTR;
+  cell[1] = console::text_attr;
   screen.touch();
   screen.goto_xy(col - w.x1 + 1, row - w.y1 + 1);
 }
 
 }  // namespace
 
-ScreenMemory& console_screen() { return screen; }
+ScreenMemory& console::screen() { return screen; }
 
-void console_start(std::unique_ptr<Presenter> new_presenter) {
+void console::start(std::unique_ptr<Presenter> new_presenter) {
   screen = ScreenMemory();
-  TEXTATTR = 7;
+  console::text_attr = 7;
   key_queue.clear();
   presenter = std::move(new_presenter);
 }
 
-Presenter* console_presenter() { return presenter.get(); }
+Presenter* console::presenter() { return presenter.get(); }
 
-void console_flush() {
+void console::flush() {
   if (!presenter) return;
   presenter->present(screen);
   presented_generation = screen.generation();
   if (present_during_work) last_present = std::chrono::steady_clock::now();
 }
 
-void console_present_during_work(bool on) {
+void console::present_during_work(bool on) {
   present_during_work = on;
   last_present = std::chrono::steady_clock::now();
   set_work_progress_hook(on ? present_if_due : nullptr);
 }
 
 // A break ends the program with 255; the "^C" is shown only while there is a terminal.
-void console_check_break() {
+void console::check_break() {
   if (!break_pending()) return;
-  if (terminal_hung_up()) HALT(255);
+  if (terminal_hung_up()) halt(255);
   put_bytes("^C\r\n");
-  console_flush();
+  console::flush();
   add_end_text("^C");
-  HALT(255);
+  halt(255);
 }
 
 }  // namespace platform
 
 using platform::screen;
 
-void WINDOW(int x1, int y1, int x2, int y2) { screen.set_window(x1, y1, x2, y2); }
-void CLRSCR() { screen.clear_window(TEXTATTR); }
-void GOTOXY(int x, int y) { screen.goto_xy(x, y); }
-int WHEREX() { return screen.where_x(); }
-int WHEREY() { return screen.where_y(); }
-void INSLINE() { screen.insert_line(TEXTATTR); }
-void DELLINE() { screen.delete_line(TEXTATTR); }
+void console::window(int x1, int y1, int x2, int y2) { screen.set_window(x1, y1, x2, y2); }
+void console::clear_window() { screen.clear_window(console::text_attr); }
+void console::goto_xy(int x, int y) { screen.goto_xy(x, y); }
+int console::where_x() { return screen.where_x(); }
+int console::where_y() { return screen.where_y(); }
+void console::insert_line() { screen.insert_line(console::text_attr); }
+void console::delete_line() { screen.delete_line(console::text_attr); }
 
-void WRITE(std::string_view text) {
-  platform::console_check_break();
+void console::write(std::string_view text) {
+  console::check_break();
   platform::put_bytes(text);
   platform::present_if_due();
 }
 
-void WRITELN(std::string_view text) {
-  platform::console_check_break();
+void console::write_line(std::string_view text) {
+  console::check_break();
   platform::put_bytes(text);
   platform::put_bytes("\r\n");
   platform::present_if_due();
 }
 
 // DOS's line input: the echo follows the cursor and wraps like any other output.
-std::string READLN() {
+std::string console::read_line() {
   std::string line;
   for (;;) {
     const std::uint8_t key = platform::next_key_byte();
@@ -183,7 +183,7 @@ std::string READLN() {
       }
     } else if (key == platform::KEY_CTRL_C) {
       platform::raise_break();
-      platform::console_check_break();
+      console::check_break();
     } else if (key >= 32 && line.size() < platform::LINE_INPUT_MAX) {
       line.push_back(static_cast<char>(key));
       platform::put_byte(key);
@@ -191,48 +191,48 @@ std::string READLN() {
   }
 }
 
-std::uint8_t READKEY() { return platform::next_key_byte(); }
+std::uint8_t console::read_key() { return platform::next_key_byte(); }
 
 // An empty queue sleeps on the terminal until it has something (a key, a resize, a break, a
 // signal), so a loop that asks and asks stays asleep; nothing here asks while it works.
-bool KEYPRESSED() {
-  platform::console_check_break();
+bool console::key_pressed() {
+  console::check_break();
   if (platform::key_queue.empty()) {
-    platform::console_flush();
+    console::flush();
     platform::active_presenter().wait_input(-1, platform::key_queue);
     platform::note_wait_ended();
-    platform::console_check_break();
+    console::check_break();
   }
   return !platform::key_queue.empty();
 }
 
 // A terminal has no tone generator: a tone that could be heard rings the bell once.
-void SOUND(int hz) {
+void console::sound(int hz) {
   if (hz > 18) platform::active_presenter().bell();
 }
 
-void DELAY(int delay_ms) {
-  platform::console_flush();
+void console::delay(int delay_ms) {
+  console::flush();
   platform::active_presenter().delay(delay_ms);
   platform::note_wait_ended();
 }
 
-void NOSOUND() {}
+void console::no_sound() {}
 
 // Only the video BIOS's mode query: the mode, 80 columns, display page 0.
-void INTR(std::uint8_t interrupt, REGISTERS& regs) {
-  if (interrupt != 0x10 || regs.AH() != 0x0F) return;
-  regs.set_AL(static_cast<std::uint8_t>(platform::active_presenter().video_mode()));
-  regs.set_AH(platform::SCREEN_COLS);
-  regs.BX = static_cast<std::uint16_t>(regs.BX & 0x00FF);
+void console::software_interrupt(std::uint8_t interrupt, console::Registers& regs) {
+  if (interrupt != 0x10 || regs.ah() != 0x0F) return;
+  regs.set_al(static_cast<std::uint8_t>(platform::active_presenter().video_mode()));
+  regs.set_ah(platform::SCREEN_COLS);
+  regs.bx = static_cast<std::uint16_t>(regs.bx & 0x00FF);
 }
 
-std::uint8_t* screen_segment(std::uint16_t segment) {
+std::uint8_t* console::screen_segment(std::uint16_t segment) {
   if (segment == 0xB000 || segment == 0xB800) return screen.bytes();
   return nullptr;
 }
 
-void screen_touched() {
+void console::screen_touched() {
   screen.touch();
   platform::present_if_due();
 }

@@ -1,6 +1,6 @@
 // The DOS date and time of an open file: the packed value (time in the low word, date in
 // the high word, local time in 2-second steps, years 1980 to 2107) read from and set as
-// the file's modification time. Failures go to DOSERROR, never to the I/O result.
+// the file's modification time. Failures go to dos_error, never to the I/O result.
 #include <time.h>
 
 #include <cerrno>
@@ -11,7 +11,7 @@
 
 namespace dos {
 
-int DOSERROR = 0;
+int dos_error = 0;
 
 namespace {
 
@@ -59,33 +59,33 @@ void get_ftime(UntypedFile& f, std::uint32_t& packed) {
   packed = 0;
   auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
   if (file == nullptr) {
-    DOSERROR = INVALID_HANDLE;
+    dos_error = INVALID_HANDLE;
     return;
   }
   const host::Answer<host::FileInfo> info = file->info();
   if (info.error != 0) {
-    DOSERROR = info.error;
+    dos_error = info.error;
     return;
   }
   packed = packed_from(info.value.modified.tv_sec);
-  DOSERROR = 0;
+  dos_error = 0;
 }
 
 void set_ftime(UntypedFile& f, std::uint32_t packed) {
   auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
   if (file == nullptr) {
-    DOSERROR = INVALID_HANDLE;
+    dos_error = INVALID_HANDLE;
     return;
   }
   time_t seconds = 0;
   if (!seconds_from(packed, seconds)) {
-    DOSERROR = ACCESS_DENIED;
+    dos_error = ACCESS_DENIED;
     return;
   }
   file->set_time = timespec{seconds, 0};
   file->time_set = true;
   file->written_after_time = false;
-  DOSERROR = file->stamp_time();
+  dos_error = file->stamp_time();
 }
 
 }  // namespace dos

@@ -78,9 +78,9 @@ int UntypedOpen::finish() {
 void set_result(int code) { io_result = code; }
 bool result_pending() { return io_result != 0; }
 
-int FileMode = FILE_MODE_READ_WRITE;
+int file_mode = FILE_MODE_READ_WRITE;
 
-void set_disk_space_for_tests(std::int64_t bytes) { host::set_disk_space_for_tests(bytes); }
+void test_seams::set_disk_space(std::int64_t bytes) { test_seams::set_disk_space(bytes); }
 
 void assign(UntypedFile& f, std::string_view name) {
   release(f);
@@ -106,7 +106,7 @@ void assign_host_path(UntypedFile& f, std::string_view host_path) {
 // file let go, and the name mapped to a host path. On failure the result is set (or was
 // pending already) and the answer's error is not 0.
 static HostName host_name_for_open(UntypedFile& f, NameUse use) {
-  if (result_pending()) return HostName{peek_io_result(), {}};
+  if (result_pending()) return HostName{test_seams::peek_io_result(), {}};
   if (!f.assigned) {
     set_result(FILE_NOT_ASSIGNED);
     return HostName{FILE_NOT_ASSIGNED, {}};
@@ -120,7 +120,7 @@ static HostName host_name_for_open(UntypedFile& f, NameUse use) {
 void reset(UntypedFile& f, int record_size) {
   const HostName host = host_name_for_open(f, NameUse::Existing);
   if (host.error != 0) return;
-  const bool for_writing = FileMode != FILE_MODE_READ_ONLY;
+  const bool for_writing = file_mode != FILE_MODE_READ_ONLY;
   // The read-only attribute is the absence of write bits; root is refused too.
   const host::Answer<host::FileInfo> seen = host::info_of(host.path);
   if (for_writing && seen.error == 0 && seen.value.regular && !seen.value.any_write_bit) {
@@ -273,14 +273,14 @@ void refuse_own_program_file(std::string_view dos_name) {
   if (host.error == 0 && is_own_program_file(host.path)) set_result(ACCESS_DENIED);
 }
 
-int IORESULT() {
+int io_result() {
   platform::work_progress();
   const int code = io_result;
   io_result = 0;
   return code;
 }
 
-int peek_io_result() { return io_result; }
+int test_seams::peek_io_result() { return io_result; }
 
 void io_check(std::uint32_t site) {
   platform::work_progress();

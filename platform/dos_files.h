@@ -20,7 +20,7 @@ constexpr int FILE_NOT_FOUND = 2;
 constexpr int PATH_NOT_FOUND = 3;
 constexpr int TOO_MANY_OPEN_FILES = 4;
 constexpr int ACCESS_DENIED = 5;
-constexpr int INVALID_HANDLE = 6;      // DOSERROR for the date and time of a closed file
+constexpr int INVALID_HANDLE = 6;      // dos_error for the date and time of a closed file
 constexpr int INVALID_DRIVE = 15;
 constexpr int NOT_SAME_DEVICE = 17;
 constexpr int DISK_READ_ERROR = 100;   // short read where no count is taken
@@ -71,9 +71,9 @@ void assign_host_path(UntypedFile& f, std::string_view host_path);
 // 0 for reading only (a read-only file opens then, and no write is allowed).
 constexpr int FILE_MODE_READ_ONLY = 0;
 constexpr int FILE_MODE_READ_WRITE = 2;
-extern int FileMode;
+extern int file_mode;
 
-// Opens an existing file with the record size, in FileMode.
+// Opens an existing file with the record size, in file_mode.
 void reset(UntypedFile& f, int record_size);
 // Creates a file (truncating one that exists) for reading and writing.
 void rewrite(UntypedFile& f, int record_size);
@@ -125,14 +125,14 @@ std::size_t read_bytes_at(UntypedFile& f, std::int64_t pos, void* buf, std::size
                           std::uint32_t seek_site, std::uint32_t read_site);
 
 // The DOS packed date and time of an open file (time in the low word, date in the high
-// word), and setting it. Failures go to DOSERROR, not to the I/O result.
+// word), and setting it. Failures go to dos_error, not to the I/O result.
 void get_ftime(UntypedFile& f, std::uint32_t& packed);
 void set_ftime(UntypedFile& f, std::uint32_t packed);
-extern int DOSERROR;
+extern int dos_error;
 
 // Returns the I/O result of the last operation and resets it to 0. While a result is
 // pending, file operations do nothing.
-int IORESULT();
+int io_result();
 
 // The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
 // SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.
@@ -140,11 +140,11 @@ int IORESULT();
 void io_check(std::uint32_t site);
 
 // For tests: the pending result without resetting it.
-int peek_io_result();
+int test_seams::peek_io_result();
 
 // For tests: the disk holds only this many more bytes for every write of this layer (block
 // writes, text writes, the private copy of a running program file); negative: no limit.
 // The limit is the host layer's (host_files.h).
-void set_disk_space_for_tests(std::int64_t bytes);
+void test_seams::set_disk_space(std::int64_t bytes);
 
 }  // namespace dos

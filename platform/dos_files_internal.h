@@ -31,7 +31,7 @@ struct OpenFile {
 // An open untyped file: block reads and writes at a byte position.
 struct UntypedOpen : OpenFile {
   std::int64_t position = 0;  // the next byte's offset
-  bool read_only = false;  // opened in FileMode 0: a write is refused with 5, as DOS does
+  bool read_only = false;  // opened in file_mode 0: a write is refused with 5, as DOS does
 
   // A date and time set on the file, set again at close when a write came after it.
   bool time_set = false;
@@ -98,7 +98,7 @@ struct TextWriter : OpenFile {
   bool standard_stream = false;  // the standard output: written in sequence
 };
 
-// The I/O result: set by a failing operation, taken by IORESULT.
+// The I/O result: set by a failing operation, taken by io_result.
 void set_result(int code);
 bool result_pending();
 

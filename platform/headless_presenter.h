@@ -1,5 +1,5 @@
 // The headless presenter for fast tests: keys come from a script, the screen memory is
-// kept as frames, and nothing touches a terminal. A test installs it with console_start.
+// kept as frames, and nothing touches a terminal. A test installs it with console::start.
 #pragma once
 
 #include <array>

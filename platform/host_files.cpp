@@ -377,10 +377,10 @@ std::string link_target(const std::string& path) {
   }
 }
 
-void set_disk_space_for_tests(std::int64_t bytes) { disk_space_left = bytes; }
-void set_unnamed_copies_for_tests(bool allowed) { unnamed_copies_allowed = allowed; }
+void test_seams::set_disk_space(std::int64_t bytes) { disk_space_left = bytes; }
+void test_seams::set_unnamed_copies(bool allowed) { unnamed_copies_allowed = allowed; }
 
-std::vector<std::string> take_synced_paths_for_tests() {
+std::vector<std::string> test_seams::take_synced_paths() {
   std::vector<std::string> paths = std::move(synced_paths);
   synced_paths.clear();
   return paths;

@@ -119,10 +119,10 @@ std::string link_target(const std::string& path);
 
 // For tests: the disk holds only this many more bytes for every write of this layer;
 // negative: no limit.
-void set_disk_space_for_tests(std::int64_t bytes);
+void test_seams::set_disk_space(std::int64_t bytes);
 // For tests: no unnamed files, as on a file system without them.
-void set_unnamed_copies_for_tests(bool allowed);
+void test_seams::set_unnamed_copies(bool allowed);
 // For tests: the paths (a file's or a directory's) flushed since the last call, in order.
-std::vector<std::string> take_synced_paths_for_tests();
+std::vector<std::string> test_seams::take_synced_paths();
 
 }  // namespace host

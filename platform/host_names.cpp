@@ -117,7 +117,7 @@ bool host_names_are_utf8() {
   return *utf8_override;
 }
 
-void set_host_names_utf8_for_tests(std::optional<bool> utf8) { utf8_override = utf8; }
+void test_seams::set_host_names_utf8(std::optional<bool> utf8) { utf8_override = utf8; }
 
 std::vector<std::string> host_spellings(std::string_view dos_component) {
   const std::string as_is(dos_component);

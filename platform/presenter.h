@@ -22,7 +22,7 @@ class Presenter {
   // flag itself when a key stands for Ctrl-Break.
   virtual void wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) = 0;
 
-  // A tone was started (SOUND with more than 18 Hz).
+  // A tone was started (console::sound with more than 18 Hz).
   virtual void bell() = 0;
 
   // Waits delay_ms milliseconds (headless: counts them and returns).

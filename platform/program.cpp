@@ -1,5 +1,5 @@
 // The program's own services: its own path, the end of the run (end hooks, the terminal
-// given back, the end texts repeated on standard error, the exit code) and FSPLIT.
+// given back, the end texts repeated on standard error, the exit code) and dos::split_path.
 #include "platform/program.h"
 
 #include <langinfo.h>
@@ -67,19 +67,19 @@ const std::string& own_path() {
   return *own_path_value;
 }
 
-void set_own_path_for_tests(std::string path) { own_path_value = std::move(path); }
+void test_seams::set_own_path(std::string path) { own_path_value = std::move(path); }
 
 void add_end_text(std::string text) { end_texts.push_back(std::move(text)); }
 
 void stop_with_line(std::string_view line, int exit_code) {
-  WRITELN(line);
+  console::write_line(line);
   add_end_text(std::string(line));
-  HALT(exit_code);
+  halt(exit_code);
 }
 
 void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
 
-void set_halt_throws(bool on) { halt_throws = on; }
+void test_seams::set_halt_throws(bool on) { halt_throws = on; }
 
 void set_work_progress_hook(void (*hook)()) { work_progress_hook = hook; }
 
@@ -89,16 +89,16 @@ void work_progress() {
 
 // The hooks are taken off the list before they run, so each runs once even when one of
 // them ends the program again.
-void HALT(int exit_code) {
+void halt(int exit_code) {
   auto hooks = std::move(end_hooks);
   end_hooks.clear();
   for (auto& hook : hooks) hook();
 
-  if (Presenter* presenter = console_presenter()) presenter->shutdown();
+  if (Presenter* presenter = console::presenter()) presenter->shutdown();
 
   auto texts = std::move(end_texts);
   end_texts.clear();
-  if (halt_throws) throw ProgramExit{exit_code};
+  if (halt_throws) throw test_seams::ProgramExit{exit_code};
 
   for (const std::string& text : texts) {
     const std::string shown = shown_on_standard_error(text);
@@ -113,7 +113,7 @@ void HALT(int exit_code) {
 }  // namespace platform
 
 // Both separators of a path count, and a drive's ":" ends the directory part too.
-void FSPLIT(std::string_view path, std::string& dir, std::string& name, std::string& ext) {
+void dos::split_path(std::string_view path, std::string& dir, std::string& name, std::string& ext) {
   constexpr std::size_t DIR_LEN_MAX = 67;
   constexpr std::size_t NAME_LEN_MAX = 8;
   constexpr std::size_t EXT_LEN_MAX = 4;

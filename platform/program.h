@@ -1,4 +1,4 @@
-// The program's own services: its own path, FSPLIT, and the end of the run with an exit
+// The program's own services: its own path, dos::split_path, and the end of the run with an exit
 // code. Every end gives the terminal back as it was, deletes private copies that were not
 // put in place, and repeats on standard error the texts that the program ended with.
 #pragma once
@@ -19,29 +19,29 @@ void program_start(std::string_view name);
 // file that is gone. A host path, never cut or mapped.
 const std::string& own_path();
 // For tests: sets what own_path() answers.
-void set_own_path_for_tests(std::string path);
+void test_seams::set_own_path(std::string path);
 
 // Ends the program with the exit code: end hooks run, the presenter shut down, end texts
 // written to standard error. Never returns (in tests, the halt hook may throw instead).
-[[noreturn]] void HALT(int exit_code);
+[[noreturn]] void halt(int exit_code);
 
 // A text that the program ends with on the screen ("^C", the run-time error line, ...):
 // it is written once more to standard error after the terminal is given back.
 void add_end_text(std::string text);
 
 // Ends the program with a line that says why (the run-time error line): written to the
-// console at the cursor, kept as an end text, then HALT(exit_code).
+// console at the cursor, kept as an end text, then halt(exit_code).
 [[noreturn]] void stop_with_line(std::string_view line, int exit_code);
 
 // Work to do at every end before the exit (deleting a private copy, say). Runs once.
 void add_end_hook(std::function<void()> hook);
 
-// Thrown by HALT instead of exiting, once set_halt_throws(true): lets tests run whole
+// Thrown by halt instead of exiting, once test_seams::set_halt_throws(true): lets tests run whole
 // programs in-process.
-struct ProgramExit {
+struct test_seams::ProgramExit {
   int exit_code;
 };
-void set_halt_throws(bool on);
+void test_seams::set_halt_throws(bool on);
 
 // Long work (file operations) reports here now and then, so that the screen can reach the
 // terminal while it runs; the console sets the hook. Costs a call when nothing is set.
@@ -53,4 +53,4 @@ void work_progress();
 // Splits a DOS path: dir up to and including its last "\", "/" or ":" (at most 67
 // characters), name the rest up to its first "." (at most 8), ext the rest from that "."
 // (at most 4, the dot included).
-void FSPLIT(std::string_view path, std::string& dir, std::string& name, std::string& ext);
+void dos::split_path(std::string_view path, std::string& dir, std::string& name, std::string& ext);

@@ -26,8 +26,8 @@ void program_start(std::string_view name) {
   own_path();
   install_break_handlers();
   terminal_session::install_signal_handlers();
-  console_start(make_terminal_presenter(std::string(name)));
-  console_present_during_work(true);
+  console::start(make_terminal_presenter(std::string(name)));
+  console::present_during_work(true);
 }
 
 }  // namespace platform

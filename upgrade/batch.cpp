@@ -43,18 +43,18 @@ constexpr std::string_view HELP_BODY =
   take_menu_name(state, script::typed_text(name));
   if (!state.menu_found) {
     script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
-    platform::HALT(7);
+    platform::halt(7);
   }
   upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
-  platform::HALT(0);
+  platform::halt(0);
 }
 
 // "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
   const std::string line = "zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::HALT(0);
+  platform::halt(0);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ void run_command_line(int argc, char** argv) {
   if (first == "--help" && argc == 2) {
     const std::string help = std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY);
     std::fwrite(help.data(), 1, help.size(), stdout);
-    platform::HALT(0);
+    platform::halt(0);
   }
   if (first == "--version" && argc == 2) print_version();
   if (first == "--show" && argc == 3) {

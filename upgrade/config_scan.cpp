@@ -11,13 +11,13 @@ namespace upgrade {
 
 // Every candidate's length byte is CANDIDATE_FIRST_BYTES' 33, so its head counts 14
 // characters: a block is taken when its first 15 bytes are that length byte and TAG_PREFIX.
-TaggedBlockScan scan_for_block(const ReadAt& read_at, std::uint8_t* block,
+common::TaggedBlockScan scan_for_block(const common::ReadAt& read_at, std::uint8_t* block,
                                std::size_t piece_bytes) {
   static_assert(CANDIDATE_FIRST_BYTES[0] >= TAG_PREFIX.size() &&
                 CANDIDATE_FIRST_BYTES[1] == TAG_PREFIX[0]);
   std::array<std::uint8_t, 1 + TAG_PREFIX.size()> head{CANDIDATE_FIRST_BYTES[0]};
   std::memcpy(head.data() + 1, TAG_PREFIX.data(), TAG_PREFIX.size());
-  return scan_for_tagged_block(read_at, FIRST_SCAN_POSITION, CANDIDATE_FIRST_BYTES, head, block,
+  return common::scan_for_tagged_block(read_at, FIRST_SCAN_POSITION, CANDIDATE_FIRST_BYTES, head, block,
                                CONFIG_BLOCK_BYTES, piece_bytes);
 }
 

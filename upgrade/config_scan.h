@@ -20,7 +20,7 @@ constexpr std::size_t SCAN_PIECE_BYTES = 1 << 20;
 // Scans through read_at. block (3179 bytes) receives the bytes read at the final position:
 // the accepted block, or the short remainder of the file. The answer's position is where
 // the scan ended, its block_bytes the bytes read into block there (below 3179: no block).
-TaggedBlockScan scan_for_block(const ReadAt& read_at, std::uint8_t* block,
+common::TaggedBlockScan scan_for_block(const common::ReadAt& read_at, std::uint8_t* block,
                                std::size_t piece_bytes = SCAN_PIECE_BYTES);
 
 }  // namespace upgrade

@@ -37,7 +37,7 @@ void find_block(UpgradeState& state, std::string_view file_name, std::uint8_t* b
   dos::assign(file, file_name);
   dos::reset(file, 1);
   dos::io_check(SITE_SCAN_OPEN);
-  const TaggedBlockScan found = scan_for_block(
+  const common::TaggedBlockScan found = scan_for_block(
       [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
         return dos::read_bytes_at(file, pos, buf, count, SITE_SCAN_SEEK, SITE_SCAN_READ);
       },
@@ -69,7 +69,7 @@ void write_old_block(UpgradeState& state, std::string_view file_name) {
   dos::UntypedFile& file = state.menu_file;
   std::uint32_t stamp = 0;
   dos::get_ftime(file, stamp);
-  const bool stamp_read = dos::DOSERROR == 0;
+  const bool stamp_read = dos::dos_error == 0;
   dos::seek(file, state.block_position);
   dos::io_check(SITE_WRITE_SEEK);
   state.old_block.key_tag.assign(RELEASE_TAG);

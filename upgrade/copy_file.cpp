@@ -33,7 +33,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   dos::UntypedFile source;
   dos::assign(source, source_copy);
   dos::reset(source, 1);
-  if (dos::IORESULT() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + source_copy);
+  if (dos::io_result() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + source_copy);
 
   std::uint32_t stamp = 0;
   dos::get_ftime(source, stamp);
@@ -41,7 +41,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   dos::UntypedFile destination;
   dos::assign(destination, destination_copy);
   dos::rewrite(destination, 1);
-  if (dos::IORESULT() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy);
+  if (dos::io_result() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy);
 
   std::vector<std::uint8_t> buffer(COPY_BLOCK_BYTES);
   std::size_t bytes_read = 0;

@@ -24,26 +24,26 @@ constexpr std::string_view DISTRIBUTION_COPY = "ZX.EXE";
 constexpr std::size_t MENU_NAME_MAX = 80;
 
 // The line of one blank that spaces the driver's lines.
-void blank_line() { WRITELN(" "); }
+void blank_line() { console::write_line(" "); }
 
 // A step's line: below a spacing line on the screen, or a line of standard output.
 void announce(RunMode mode, std::string_view line) {
   if (mode == RunMode::script) return script::write_line(stdout, line);
   blank_line();
-  WRITELN(line);
+  console::write_line(line);
 }
 
 // Asks until the typed name names a menu program file that can be opened for writing.
 void ask_for_menu(UpgradeState& state) {
   do {
     blank_line();
-    WRITE(std::string(MESSAGE_MARK) + "Enter Menu Name: ");
-    const std::string typed = READLN();
+    console::write(std::string(MESSAGE_MARK) + "Enter Menu Name: ");
+    const std::string typed = console::read_line();
     blank_line();
     take_menu_name(state, typed);
     if (!state.menu_found) {
       blank_line();
-      WRITELN(std::string(MESSAGE_MARK) + std::string(MENU_NOT_FOUND) + state.menu_name +
+      console::write_line(std::string(MESSAGE_MARK) + std::string(MENU_NOT_FOUND) + state.menu_name +
               ".EXE");
     }
   } while (!state.menu_found);
@@ -61,7 +61,7 @@ std::string upper_case_ascii(std::string_view s) {
 
 // The steps of a run, in order; the only loop is the prompt's.
 void run_on_terminal(UpgradeState& state) {
-  CLSALL();
+  common::reset_screen();
   draw_title_bar();
   show_version_box();
   draw_title_bar();
@@ -71,8 +71,8 @@ void run_on_terminal(UpgradeState& state) {
 
   announce(state.mode, "* Completed, Press ENTER to continue.");
   wait_for_enter();
-  CLSALL();
-  platform::HALT(0);
+  common::reset_screen();
+  platform::halt(0);
 }
 
 void take_menu_name(UpgradeState& state, std::string_view typed) {
@@ -80,7 +80,7 @@ void take_menu_name(UpgradeState& state, std::string_view typed) {
   // A full stop ends the name even when it belongs to a directory.
   const std::size_t stop = state.menu_name.find('.');
   if (stop != std::string::npos) state.menu_name.erase(stop);
-  state.menu_found = FILEOF(state.menu_name + ".EXE");
+  state.menu_found = common::can_open_read_write(state.menu_name + ".EXE");
 }
 
 void upgrade_menu(UpgradeState& state) {
@@ -88,7 +88,7 @@ void upgrade_menu(UpgradeState& state) {
   announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
   dos::assign(state.menu_file, name + ".EXE");
   dos::rename(state.menu_file, name + ".BAK");
-  if (dos::IORESULT() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
+  if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
   copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE");

@@ -23,8 +23,8 @@ constexpr std::uint8_t ATTR_LABEL = 13;
 
 // One frame character at a screen cell of the full-screen window.
 void put_at(int col, int row, char ch) {
-  GOTOXY(col, row);
-  WRITE(std::string_view(&ch, 1));
+  console::goto_xy(col, row);
+  console::write(std::string_view(&ch, 1));
 }
 
 // text centred in width columns, the odd blank going to the right.
@@ -58,22 +58,22 @@ std::string title_row(char left, char divider, char right, std::string_view f1,
 // Only Enter goes on; a scan code of an extended key is read like any other byte and can
 // never be 13, so both of its bytes are passed over.
 void wait_for_enter() {
-  while (READKEY() != 13) {
+  while (console::read_key() != 13) {
   }
 }
 
 // The work area is cleared without touching the bottom row.
 void clear_work_area() {
-  WINDOW(1, 1, 80, 24);
-  CLRSCR();
-  WINDOW(1, 1, 80, 25);
+  console::window(1, 1, 80, 24);
+  console::clear_window();
+  console::window(1, 1, 80, 25);
 }
 
 // Corners first, then the top and bottom rules column by column, then the sides row by row.
 void frame_window(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
-  WINDOW(1, 1, 80, 25);
-  const std::uint8_t caller_attr = TEXTATTR;
-  TEXTATTR = frame_attr;
+  console::window(1, 1, 80, 25);
+  const std::uint8_t caller_attr = console::text_attr;
+  console::text_attr = frame_attr;
   put_at(x1 - 1, y1 - 1, TOP_LEFT);
   put_at(x1 - 1, y2 + 1, BOTTOM_LEFT);
   put_at(x2 + 1, y1 - 1, TOP_RIGHT);
@@ -86,9 +86,9 @@ void frame_window(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
     put_at(x1 - 1, r, VERTICAL);
     put_at(x2 + 1, r, VERTICAL);
   }
-  TEXTATTR = caller_attr;
-  WINDOW(x1, y1, x2, y2);
-  CLRSCR();
+  console::text_attr = caller_attr;
+  console::window(x1, y1, x2, y2);
+  console::clear_window();
 }
 
 // A message of up to 68 characters stands on row 12 in a box sized to it. A longer one
@@ -99,43 +99,43 @@ void frame_window(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
 void fatal_error(RunMode mode, std::string_view message) {
   if (mode == RunMode::script) {
     script::write_line(stderr, platform::cut(message, 255));
-    platform::HALT(7);
+    platform::halt(7);
   }
   const std::string shown = platform::cut(message, 255);
   // One blank after the box's left edge, then the mark and the message.
   const std::string text = " " + std::string(MESSAGE_MARK) + shown;
   const int length = static_cast<int>(shown.size());
-  WINDOW(1, 1, 80, 25);
-  TEXTATTR = ATTR_BOX;
+  console::window(1, 1, 80, 25);
+  console::text_attr = ATTR_BOX;
   if (length <= 68) {
     const int x1 = (80 - length) / 2 - 4;
     const int x2 = length + x1 + 7;
     frame_window(x1, 12, x2, 12, ATTR_BOX);
-    WRITE(text);
+    console::write(text);
   } else {
     const int rows = (static_cast<int>(text.size()) + FATAL_ROW_CHARS - 1) / FATAL_ROW_CHARS;
     const int y1 = 12 - (rows - 1) / 2;
     frame_window(2, y1, 77, y1 + rows - 1, ATTR_BOX);
     for (int r = 0; r < rows; ++r) {
-      GOTOXY(1, r + 1);
-      WRITE(std::string_view(text).substr(r * FATAL_ROW_CHARS, FATAL_ROW_CHARS));
+      console::goto_xy(1, r + 1);
+      console::write(std::string_view(text).substr(r * FATAL_ROW_CHARS, FATAL_ROW_CHARS));
     }
   }
-  WINDOW(1, 1, 80, 25);
+  console::window(1, 1, 80, 25);
   // Type-ahead may end the wait before anyone has read the box: the reason is written
   // once more to standard error at the end.
   platform::add_end_text(text);
-  BEEP();
+  common::beep();
   wait_for_enter();
-  CLSALL();
-  platform::HALT(7);
+  common::reset_screen();
+  platform::halt(7);
 }
 
 // Ten rows of 51 characters written into a window of that width, so that the console's
 // wrap at the window's edge carries each to the next row.
 void show_version_box() {
-  WINDOW(15, 7, 65, 17);
-  TEXTATTR = ATTR_BOX;
+  console::window(15, 7, 65, 17);
+  console::text_attr = ATTR_BOX;
   const std::string rows[] = {
       box_rule(TOP_LEFT, TOP_RIGHT),
       std::string(1, VERTICAL) + " \xAE*\xAF ZXTransfer - Version 2.20 - 08 May 1988 \xAE*\xAF " +
@@ -149,8 +149,8 @@ void show_version_box() {
       box_row("Press Enter to continue."),
       box_rule(BOTTOM_LEFT, BOTTOM_RIGHT),
   };
-  for (const std::string& row : rows) WRITE(row);
-  WINDOW(1, 1, 80, 25);
+  for (const std::string& row : rows) console::write(row);
+  console::window(1, 1, 80, 25);
   wait_for_enter();
 }
 
@@ -158,26 +158,26 @@ void show_version_box() {
 // fields in light magenta, leaving the dividers brown.
 void draw_title_bar() {
   clear_work_area();
-  TEXTATTR = ATTR_TITLE_FRAME;
+  console::text_attr = ATTR_TITLE_FRAME;
   const std::string rule23(23, HORIZONTAL), rule14(14, HORIZONTAL), rule11(11, HORIZONTAL),
       rule27(27, HORIZONTAL);
   const std::string label1 = centred("Zentorix Transfer", 23);
   const std::string label2 = " Version 2.20 ";
   const std::string label3 = " 08 May 88 ";
   const std::string label4 = centred("Tallowmere", 27);
-  WRITE(title_row(TOP_LEFT, DOWN_TEE, TOP_RIGHT, rule23, rule14, rule11, rule27));
-  WRITE(title_row(VERTICAL, VERTICAL, VERTICAL, label1, label2, label3, label4));
-  WRITE(title_row(BOTTOM_LEFT, UP_TEE, BOTTOM_RIGHT, rule23, rule14, rule11, rule27));
-  TEXTATTR = ATTR_LABEL;
-  GOTOXY(2, 2);
-  WRITE(label1);
-  GOTOXY(26, 2);
-  WRITE(label2);
-  GOTOXY(41, 2);
-  WRITE(label3);
-  GOTOXY(53, 2);
-  WRITE(label4);
-  GOTOXY(1, 5);
+  console::write(title_row(TOP_LEFT, DOWN_TEE, TOP_RIGHT, rule23, rule14, rule11, rule27));
+  console::write(title_row(VERTICAL, VERTICAL, VERTICAL, label1, label2, label3, label4));
+  console::write(title_row(BOTTOM_LEFT, UP_TEE, BOTTOM_RIGHT, rule23, rule14, rule11, rule27));
+  console::text_attr = ATTR_LABEL;
+  console::goto_xy(2, 2);
+  console::write(label1);
+  console::goto_xy(26, 2);
+  console::write(label2);
+  console::goto_xy(41, 2);
+  console::write(label3);
+  console::goto_xy(53, 2);
+  console::write(label4);
+  console::goto_xy(1, 5);
 }
 
 }  // namespace upgrade

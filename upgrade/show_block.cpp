@@ -38,13 +38,13 @@ std::string packed_date_time(std::uint32_t packed) {
 void show_block(std::string_view file_name) {
   dos::UntypedFile file;
   dos::assign(file, file_name);
-  dos::FileMode = dos::FILE_MODE_READ_ONLY;
+  dos::file_mode = dos::FILE_MODE_READ_ONLY;
   dos::reset(file, 1);
-  dos::FileMode = dos::FILE_MODE_READ_WRITE;
+  dos::file_mode = dos::FILE_MODE_READ_WRITE;
   dos::io_check(SITE_SHOW_OPEN);
 
   MenuConfigBlock block;
-  const TaggedBlockScan found = scan_for_block(
+  const common::TaggedBlockScan found = scan_for_block(
       [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
         return dos::read_bytes_at(file, pos, buf, count, SITE_SHOW_SEEK, SITE_SHOW_READ);
       },
@@ -58,14 +58,14 @@ void show_block(std::string_view file_name) {
 
   if (found.block_bytes < CONFIG_BLOCK_BYTES) {
     script::write_line(stderr, "zxxfer: " + std::string(file_name) + ": no configuration block");
-    platform::HALT(7);
+    platform::halt(7);
   }
   script::write_line(stdout, "position: " + std::to_string(found.position));
   script::write_line(stdout, "tag: " + block.key_tag.str());
   script::write_line(stdout, "banner: " + block.banner.str());
   script::write_line(stdout, "size: " + std::to_string(size));
   script::write_line(stdout, "date: " + packed_date_time(stamp));
-  platform::HALT(0);
+  platform::halt(0);
 }
 
 }  // namespace upgrade

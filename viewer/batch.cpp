@@ -49,7 +49,7 @@ void direct_to(ExportFile& export_file, std::string_view file) {
   if (file.empty() || file.starts_with('-')) script::usage_error(usage_line);
   if (file.size() > dos::MAX_PATH) {
     std::fputs("vellix: FILE: names are at most 79 characters\n", stderr);
-    platform::HALT(2);
+    platform::halt(2);
   }
   export_file.path = std::string(file);
   export_file.target = ExchangeTarget::Named;
@@ -69,7 +69,7 @@ void start_without_screen(ViewerState& state, const char* file) {
   ViewerState state;
   start_without_screen(state, file);
   export_text(state);
-  platform::HALT(state.messages_written == 0 ? 0 : 7);
+  platform::halt(state.messages_written == 0 ? 0 : 7);
 }
 
 // An import that could not open its file leaves the program file as it was; a warning
@@ -78,16 +78,16 @@ void start_without_screen(ViewerState& state, const char* file) {
   ViewerState state;
   start_without_screen(state, file);
   import_text(state);
-  if (!state.imported) platform::HALT(2);
+  if (!state.imported) platform::halt(2);
   store_document(state);
-  platform::HALT(0);
+  platform::halt(0);
 }
 
 // "vellix 1.20": the version that the record's key tag names.
 [[noreturn]] void print_version() {
   const std::string line = "vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::HALT(0);
+  platform::halt(0);
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ void run_command_line(int argc, char** argv) {
   const char* file = argc > 2 ? argv[2] : nullptr;
   if (option == "--help" && argc == 2) {
     std::fwrite(help_text.data(), 1, help_text.size(), stdout);
-    platform::HALT(0);
+    platform::halt(0);
   }
   if (option == "--version" && argc == 2) print_version();
   if (option == "--export" && argc <= 3) export_document(file);

@@ -43,7 +43,7 @@ void bind_exchange_file(const ExportFile& file) {
 void name_export_file(ExportFile& file) {
   // The host name's letters as the screen and the DOS names hold them, so that the cut to
   // eight keeps whole letters.
-  FSPLIT(dos::dos_name_of_host_path(platform::own_path()), file.dir, file.name, file.ext);
+  dos::split_path(dos::dos_name_of_host_path(platform::own_path()), file.dir, file.name, file.ext);
   file.path = platform::cut(file.name + ".TXT", 79);
 }
 
@@ -59,13 +59,13 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   dos::io_check(site_own_program_file);
 
   if (file.target == ExchangeTarget::NamedWithBackup) {
-    if (FILEOF(backup_path)) {
+    if (common::can_open_read_write(backup_path)) {
       dos::UntypedFile backup;
       dos::assign(backup, backup_path);
       dos::erase(backup);
       dos::io_check(site_erase_backup);
     }
-    if (FILEOF(file.path)) {
+    if (common::can_open_read_write(file.path)) {
       dos::UntypedFile previous;
       dos::assign(previous, file.path);
       dos::rename(previous, backup_path);
@@ -75,7 +75,7 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
 
   bind_exchange_file(file);
   dos::rewrite(exchange_file);
-  if (dos::IORESULT() != 0)
+  if (dos::io_result() != 0)
     return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + file.path);
   // A damaged last line above the last slot exports no line past the record.
   const int last = last_line_in_bounds(state.document);
@@ -98,7 +98,7 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
 
   bind_exchange_file(file);
   dos::reset(exchange_file);
-  if (dos::IORESULT() != 0) {
+  if (dos::io_result() != 0) {
     show_message(state,
                  " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
     return keys::enter;

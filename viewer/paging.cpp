@@ -34,11 +34,11 @@ std::int16_t last_page_top(int last_line) {
 // Clears the screen and draws the title row, the page at the top line and the status row.
 void redraw_page(const ViewerState& state) {
   const int last_line = last_line_in_bounds(state.document);
-  CLSALL();
-  GOTOXY(1, first_body_row);
-  TEXTATTR = body_attr(state);
+  common::reset_screen();
+  console::goto_xy(1, first_body_row);
+  console::text_attr = body_attr(state);
   for (int index = state.top_line; index <= state.top_line + (page_lines - 1); ++index) {
-    if (index <= last_line) WRITELN(state.document.lines[index].view());
+    if (index <= last_line) console::write_line(state.document.lines[index].view());
   }
   show_status(state, state.status_text);
 }
@@ -46,25 +46,25 @@ void redraw_page(const ViewerState& state) {
 // One line back, in place: the last body row goes, a blank row comes in at the top and
 // the line before the page is written there. Row 1 and the status row stay as they are.
 void scroll_up(ViewerState& state) {
-  GOTOXY(1, last_body_row);
-  DELLINE();
-  GOTOXY(1, first_body_row);
-  INSLINE();
+  console::goto_xy(1, last_body_row);
+  console::delete_line();
+  console::goto_xy(1, first_body_row);
+  console::insert_line();
   --state.top_line;
-  GOTOXY(1, first_body_row);
-  WRITE(state.document.lines[state.top_line].view());
+  console::goto_xy(1, first_body_row);
+  console::write(state.document.lines[state.top_line].view());
 }
 
 // One line forward, in place: the first body row goes, a blank row comes in at the bottom
 // of the page and the line after the page is written there.
 void scroll_down(ViewerState& state) {
-  GOTOXY(1, first_body_row);
-  DELLINE();
-  GOTOXY(1, last_body_row);
-  INSLINE();
+  console::goto_xy(1, first_body_row);
+  console::delete_line();
+  console::goto_xy(1, last_body_row);
+  console::insert_line();
   ++state.top_line;
-  GOTOXY(1, last_body_row);
-  WRITE(state.document.lines[state.top_line + (page_lines - 1)].view());
+  console::goto_xy(1, last_body_row);
+  console::write(state.document.lines[state.top_line + (page_lines - 1)].view());
 }
 
 bool closes_bar(std::uint8_t key) {
@@ -114,7 +114,7 @@ std::uint8_t act_on_key(ViewerState& state, std::uint8_t key) {
       break;
     case keys::f1: return command_bar(state);
     case keys::esc: break;
-    default: BEEP(); break;
+    default: common::beep(); break;
   }
   return key;
 }
@@ -156,7 +156,7 @@ void run_on_console() {
   } while (key != keys::esc);
   if (state.imported) store_document(state);
   restore_user_screen(state);
-  platform::HALT(0);
+  platform::halt(0);
 }
 
 }  // namespace viewer

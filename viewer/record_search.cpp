@@ -6,7 +6,7 @@
 
 namespace viewer {
 
-std::optional<std::int64_t> find_record(const ReadAt& read_at, std::int64_t start,
+std::optional<std::int64_t> find_record(const common::ReadAt& read_at, std::int64_t start,
                                         const TagHead& head, const TagString& key,
                                         DocumentRecord& block, std::size_t piece_bytes) {
   // Two short strings are equal when their length bytes and counted characters are: the
@@ -16,8 +16,8 @@ std::optional<std::int64_t> find_record(const ReadAt& read_at, std::int64_t star
   std::vector<std::uint8_t> key_head{key.len};
   key_head.insert(key_head.end(), key_chars.begin(), key_chars.end());
   if (key_head.size() < 2) key_head.push_back(head.bytes[1]);
-  const TaggedBlockScan found =
-      scan_for_tagged_block(read_at, start + 1, head.bytes, key_head,
+  const common::TaggedBlockScan found =
+      common::scan_for_tagged_block(read_at, start + 1, head.bytes, key_head,
                             reinterpret_cast<std::uint8_t*>(&block), record_size, piece_bytes);
   if (found.block_bytes < record_size) return std::nullopt;
   return found.position;

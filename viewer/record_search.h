@@ -22,7 +22,7 @@ constexpr std::size_t search_piece_bytes = 256 * 1024;
 // block whose key tag equals key ends it with that position, any other block lets the
 // search go on. A position with fewer than two bytes left ends it with no answer too (the
 // record read there would come up short). piece_bytes is the scan's piece size.
-std::optional<std::int64_t> find_record(const ReadAt& read_at, std::int64_t start,
+std::optional<std::int64_t> find_record(const common::ReadAt& read_at, std::int64_t start,
                                         const TagHead& head, const TagString& key,
                                         DocumentRecord& block,
                                         std::size_t piece_bytes = search_piece_bytes);

@@ -38,69 +38,69 @@ std::uint8_t active_attr(const ViewerState& state, int entry) {
 // The cursor would blink over the page: a block in black on light grey is written straight
 // into screen memory and the cursor parked on it, drawn in the cell's black foreground.
 void hide_cursor(const ViewerState& state, int col, int row) {
-  std::uint8_t* screen = screen_segment(state.video_segment);
+  std::uint8_t* screen = console::screen_segment(state.video_segment);
   if (screen == nullptr) return;
   if (col < 1 || col > platform::SCREEN_COLS || row < 1 || row > platform::SCREEN_ROWS) return;
   const int at = platform::ScreenMemory::offset(col, row);
   screen[at] = cursor_block_char;
   screen[at + 1] = cursor_block_attr;
-  screen_touched();
-  GOTOXY(col, row);
+  console::screen_touched();
+  console::goto_xy(col, row);
 }
 
 // Keeps the screen and cursor the user had at start, to give them back at the end.
 void save_user_screen(ViewerState& state) {
-  const std::uint8_t* screen = screen_segment(state.video_segment);
+  const std::uint8_t* screen = console::screen_segment(state.video_segment);
   if (screen != nullptr) std::memcpy(state.user_screen.cells, screen, platform::VIDEOLEN);
-  state.user_screen.row = static_cast<std::int16_t>(WHEREY());
-  state.user_screen.col = static_cast<std::int16_t>(WHEREX());
+  state.user_screen.row = static_cast<std::int16_t>(console::where_y());
+  state.user_screen.col = static_cast<std::int16_t>(console::where_x());
 }
 
 // Gives back the screen and cursor that save_user_screen kept.
 void restore_user_screen(const ViewerState& state) {
-  std::uint8_t* screen = screen_segment(state.video_segment);
+  std::uint8_t* screen = console::screen_segment(state.video_segment);
   if (screen != nullptr) {
     std::memcpy(screen, state.user_screen.cells, platform::VIDEOLEN);
-    screen_touched();
+    console::screen_touched();
   }
-  GOTOXY(state.user_screen.col, state.user_screen.row);
+  console::goto_xy(state.user_screen.col, state.user_screen.row);
 }
 
 // Waits for one key; an extended key counts as its scan code. Ctrl-C, also as the second
 // code of an extended key, gives the screen back and ends the run without the self-update.
 std::uint8_t wait_for_key(const ViewerState& state) {
-  while (!KEYPRESSED()) {
+  while (!console::key_pressed()) {
   }
-  std::uint8_t code = READKEY();
-  if (code == 0) code = READKEY();
+  std::uint8_t code = console::read_key();
+  if (code == 0) code = console::read_key();
   if (code == ctrl_c) {
     restore_user_screen(state);
-    platform::HALT(0);
+    platform::halt(0);
   }
   return code;
 }
 
 // The attribute table follows the display: monochrome is video mode 7.
 bool is_monochrome() {
-  REGISTERS regs;
-  regs.set_AH(0x0F);
-  INTR(0x10, regs);
-  return regs.AL() == 7;
+  console::Registers regs;
+  regs.set_ah(0x0F);
+  console::software_interrupt(0x10, regs);
+  return regs.al() == 7;
 }
 
 // Rewrites the title row and the status row; column 80 of both is left alone, so the
 // cursor block survives and the screen never scrolls.
 void show_status(const ViewerState& state, std::string_view text) {
   if (state.messages_to_standard_error) {
-    platform::console_check_break();
+    console::check_break();
     return;
   }
-  TEXTATTR = active_attr(state, 5);
-  GOTOXY(1, 1);
-  WRITE(pad_right(state.document.lines[0].view(), status_width));
-  GOTOXY(1, platform::SCREEN_ROWS);
-  WRITE(pad_right(text, status_width));
-  TEXTATTR = active_attr(state, 7);
+  console::text_attr = active_attr(state, 5);
+  console::goto_xy(1, 1);
+  console::write(pad_right(state.document.lines[0].view(), status_width));
+  console::goto_xy(1, platform::SCREEN_ROWS);
+  console::write(pad_right(text, status_width));
+  console::text_attr = active_attr(state, 7);
 }
 
 // A text on the status row that waits for a key; answers the key that dismissed it.

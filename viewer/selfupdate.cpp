@@ -43,9 +43,9 @@ constexpr std::string_view msg_no_program_file = "Program file not known: docume
 // Ends the run with a line at the cursor that the status row left, kept readable after the
 // terminal is given back.
 [[noreturn]] void end_with_line(std::string_view text) {
-  WRITELN(text);
+  console::write_line(text);
   platform::add_end_text(std::string(text));
-  platform::HALT(7);
+  platform::halt(7);
 }
 
 }  // namespace
@@ -62,7 +62,7 @@ void store_document(ViewerState& state) {
   dos::io_check(site_open);
 
   // The search reads the file by a seek and a block read, each under the stopping check.
-  const ReadAt read_program_file = [](std::int64_t pos, std::uint8_t* buf,
+  const common::ReadAt read_program_file = [](std::int64_t pos, std::uint8_t* buf,
                                                     std::size_t count) {
     return dos::read_bytes_at(program_file, pos, buf, count, site_search_seek, site_search_read);
   };
@@ -93,7 +93,7 @@ void store_document(ViewerState& state) {
   dos::io_check(site_write);
   if (bytes_written != record_size) {
     show_message(state, msg_write_error);
-    platform::HALT(7);
+    platform::halt(7);
   }
   dos::close(program_file);
   dos::io_check(site_close);

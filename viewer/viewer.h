@@ -90,7 +90,7 @@ void show_status(const ViewerState& state, std::string_view text);
 std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text);
 
 // Start-up, the paging loop and the end: the whole run of the viewer on the console that
-// the caller has started. Ends the program through HALT.
+// the caller has started. Ends the program through halt.
 [[noreturn]] void run_on_console();
 
 }  // namespace viewer

@@ -24,48 +24,48 @@ constexpr std::uint8_t ESC = 27;
 
 // The solid block and the cursor parked on it, as the viewer hides the cursor.
 void park_cursor() {
-  std::uint8_t* mem = screen_segment(0xB800);
+  std::uint8_t* mem = console::screen_segment(0xB800);
   mem[(24 * 80 + 79) * 2] = 0xDB;
   mem[(24 * 80 + 79) * 2 + 1] = 0x70;
-  screen_touched();
-  GOTOXY(80, 25);
+  console::screen_touched();
+  console::goto_xy(80, 25);
 }
 
 int video_mode() {
-  REGISTERS regs;
-  regs.set_AH(0x0F);
-  INTR(0x10, regs);
-  return regs.AL();
+  console::Registers regs;
+  regs.set_ah(0x0F);
+  console::software_interrupt(0x10, regs);
+  return regs.al();
 }
 
 void draw_known_screen() {
-  TEXTATTR = 7;
-  CLRSCR();
-  GOTOXY(1, 1);
-  WRITE("console demo, video mode " + std::to_string(video_mode()));
+  console::text_attr = 7;
+  console::clear_window();
+  console::goto_xy(1, 1);
+  console::write("console demo, video mode " + std::to_string(video_mode()));
 
-  std::uint8_t* mem = screen_segment(0xB800);
+  std::uint8_t* mem = console::screen_segment(0xB800);
   for (int b = 0; b < 256; ++b) {
     int row = 3 + b / 32;
     int col = 1 + b % 32;
     mem[((row - 1) * 80 + col - 1) * 2] = static_cast<std::uint8_t>(b);
     mem[((row - 1) * 80 + col - 1) * 2 + 1] = 7;
   }
-  screen_touched();
+  console::screen_touched();
 
   for (int bg = 0; bg < 8; ++bg) {
-    GOTOXY(1, 12 + bg);
+    console::goto_xy(1, 12 + bg);
     for (int fg = 0; fg < 16; ++fg) {
-      TEXTATTR = static_cast<std::uint8_t>(bg << 4 | fg);
-      WRITE(std::string(1, "0123456789ABCDEF"[fg]));
+      console::text_attr = static_cast<std::uint8_t>(bg << 4 | fg);
+      console::write(std::string(1, "0123456789ABCDEF"[fg]));
     }
   }
-  GOTOXY(1, 21);
-  TEXTATTR = 0x8E;
-  WRITE("B");
-  TEXTATTR = 7;
-  GOTOXY(1, 23);
-  WRITE("keys:");
+  console::goto_xy(1, 21);
+  console::text_attr = 0x8E;
+  console::write("B");
+  console::text_attr = 7;
+  console::goto_xy(1, 23);
+  console::write("keys:");
   park_cursor();
 }
 
@@ -74,17 +74,17 @@ void echo_keys() {
   std::string shown;
   bool after_prefix = false;
   for (;;) {
-    std::uint8_t code = READKEY();
+    std::uint8_t code = console::read_key();
     if (code == ESC && !after_prefix) return;
     after_prefix = code == 0 && !after_prefix;
     char hex[4];
     std::snprintf(hex, sizeof hex, " %02X", code);
     if (shown.size() + 3 > 74) shown.clear();
     shown += hex;
-    TEXTATTR = 7;
-    GOTOXY(1, 23);
-    WRITE("keys:" + shown + std::string(75 - shown.size(), ' '));
-    GOTOXY(6 + static_cast<int>(shown.size()), 23);
+    console::text_attr = 7;
+    console::goto_xy(1, 23);
+    console::write("keys:" + shown + std::string(75 - shown.size(), ' '));
+    console::goto_xy(6 + static_cast<int>(shown.size()), 23);
   }
 }
 
@@ -97,31 +97,31 @@ std::string page_line(int n) {
 }
 
 void draw_page(int top) {
-  TEXTATTR = 7;
-  WINDOW(1, 1, 80, 25);
-  CLRSCR();
-  TEXTATTR = 0x1B;
-  GOTOXY(1, 1);
-  WRITE(std::string(" Title of the page") + std::string(61, ' '));
-  TEXTATTR = 0x0F;
-  GOTOXY(1, 2);
-  for (int i = 0; i < 23; ++i) WRITELN(page_line(top + i));
-  TEXTATTR = 0x1B;
-  GOTOXY(1, 25);
-  WRITE(std::string(" Status of the page") + std::string(60, ' '));
-  TEXTATTR = 0x0F;
+  console::text_attr = 7;
+  console::window(1, 1, 80, 25);
+  console::clear_window();
+  console::text_attr = 0x1B;
+  console::goto_xy(1, 1);
+  console::write(std::string(" Title of the page") + std::string(61, ' '));
+  console::text_attr = 0x0F;
+  console::goto_xy(1, 2);
+  for (int i = 0; i < 23; ++i) console::write_line(page_line(top + i));
+  console::text_attr = 0x1B;
+  console::goto_xy(1, 25);
+  console::write(std::string(" Status of the page") + std::string(60, ' '));
+  console::text_attr = 0x0F;
   park_cursor();
 }
 
 // The viewer's one-line scroll: the first body row out, a new last body row in.
 void scroll_down(int& top) {
-  GOTOXY(1, 2);
-  DELLINE();
-  GOTOXY(1, 24);
-  INSLINE();
+  console::goto_xy(1, 2);
+  console::delete_line();
+  console::goto_xy(1, 24);
+  console::insert_line();
   ++top;
-  GOTOXY(1, 24);
-  WRITE(page_line(top + 22));
+  console::goto_xy(1, 24);
+  console::write(page_line(top + 22));
   park_cursor();
 }
 
@@ -129,10 +129,10 @@ void run_page() {
   int top = 1;
   draw_page(top);
   for (;;) {
-    std::uint8_t code = READKEY();
+    std::uint8_t code = console::read_key();
     if (code == ESC) return;
     if (code == 0) {
-      if (READKEY() == 0x50) scroll_down(top);
+      if (console::read_key() == 0x50) scroll_down(top);
     } else if (code == 'n') {
       top += 23;
       draw_page(top);
@@ -150,5 +150,5 @@ int main(int argc, char** argv) {
     draw_known_screen();
     echo_keys();
   }
-  platform::HALT(0);
+  platform::halt(0);
 }

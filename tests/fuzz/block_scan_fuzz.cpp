@@ -42,7 +42,7 @@ struct MemoryFile {
   const Bytes& bytes;
   std::vector<std::pair<std::int64_t, std::size_t>> reads;
 
-  ReadAt reader() {
+  common::ReadAt reader() {
     return [this](std::int64_t pos, std::uint8_t* buf, std::size_t count) -> std::size_t {
       reads.emplace_back(pos, count);
       if (pos < 0 || pos >= static_cast<std::int64_t>(bytes.size())) return 0;
@@ -169,11 +169,11 @@ void check_config_scan(FuzzedDataProvider& in) {
 
   MemoryFile plain{file, {}};
   Bytes want_block(shape.block_size);
-  const TaggedBlockScan want = scan_reference::config_scan(plain.reader(), want_block.data());
+  const common::TaggedBlockScan want = scan_reference::config_scan(plain.reader(), want_block.data());
 
   MemoryFile fast{file, {}};
   Bytes got_block(shape.block_size);
-  const TaggedBlockScan got = upgrade::scan_for_block(fast.reader(), got_block.data(), piece);
+  const common::TaggedBlockScan got = upgrade::scan_for_block(fast.reader(), got_block.data(), piece);
 
   if (got.position != want.position) fail("configuration scan: another end position");
   if (got.block_bytes != want.block_bytes) fail("configuration scan: another byte count");

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -135,8 +136,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   work_dir = templ;
   import_name = (work_dir / "IMPORT.TXT").string();
   std::atexit(remove_work_dir);
-  platform::set_halt_throws(true);
-  platform::set_own_path_for_tests((work_dir / "vellix").string());
+  test_seams::set_halt_throws(true);
+  test_seams::set_own_path((work_dir / "vellix").string());
   return 0;
 }
 
@@ -145,18 +146,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_import_file(bytes);
 
   // One Enter in the script dismisses the warning; the break flag is clear.
-  platform::reset_break_for_tests();
-  platform::console_start(std::make_unique<platform::HeadlessPresenter>(
+  test_seams::reset_break();
+  console::start(std::make_unique<platform::HeadlessPresenter>(
       std::vector<std::uint8_t>{keys::enter}));
   stale_document();
   viewer::ViewerState state;
   state.export_file.path = import_name;
-  dos::IORESULT();
+  dos::io_result();
 
   std::optional<std::uint8_t> key;
   try {
     key = viewer::import_text(state);
-  } catch (const platform::ProgramExit& end) {
+  } catch (const test_seams::ProgramExit& end) {
     std::fprintf(stderr, "import fuzz: the import ended the program with %d\n", end.exit_code);
     std::abort();
   } catch (const platform::ScriptExhausted&) {
@@ -164,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (!state.imported) fail("the import did not mark the state imported");
-  if (dos::IORESULT() != 0) fail("the import left an I/O result pending");
+  if (dos::io_result() != 0) fail("the import left an I/O result pending");
 
   const Expected want = plain_lines(bytes);
   const int maxent = vellix_document_record.last_line;

@@ -63,7 +63,7 @@ void check_place(const ScreenMemory& s) {
     fail("the window lies off the screen or has its corners swapped");
   if (!inside(w, s.cursor_col(), s.cursor_row())) fail("the cursor left the window");
   if (s.where_x() != s.cursor_col() - w.x1 + 1 || s.where_y() != s.cursor_row() - w.y1 + 1)
-    fail("WHEREX or WHEREY is not relative to the window");
+    fail("console::where_x or console::where_y is not relative to the window");
 }
 
 // What must hold after every operation, against the state just before it.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/testing/seams.h"
 #include "platform/dos_files.h"
 
 namespace dos_test {
@@ -38,13 +39,13 @@ class TempDirTest : public ::testing::Test {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       unsetenv((std::string("DOS_DRIVE_") + letter).c_str());
     }
-    dos::IORESULT();
-    dos::set_disk_space_for_tests(-1);
+    dos::io_result();
+    test_seams::set_disk_space(-1);
   }
 
   void TearDown() override {
-    dos::IORESULT();
-    dos::set_disk_space_for_tests(-1);
+    dos::io_result();
+    test_seams::set_disk_space(-1);
     fs::current_path(old_cwd_);
     std::error_code ignored;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ignored);

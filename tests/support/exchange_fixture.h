@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
@@ -55,7 +56,7 @@ inline void write_bytes(const std::filesystem::path& p, const Bytes& data) {
 
 // The text of a screen row.
 inline std::string screen_row(int row) {
-  const platform::ScreenMemory& s = platform::console_screen();
+  const platform::ScreenMemory& s = console::screen();
   std::string text;
   for (int col = 1; col <= platform::SCREEN_COLS; ++col) text += static_cast<char>(s.char_at(col, row));
   return text;
@@ -70,8 +71,8 @@ class ExchangeFixture : public ::testing::Test {
     dir_ = templ;
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    platform::set_halt_throws(true);
-    platform::set_own_path_for_tests((dir_ / "vellix").string());
+    test_seams::set_halt_throws(true);
+    test_seams::set_own_path((dir_ / "vellix").string());
     start_console({});
     state_.export_file.name = "vellix";
     state_.export_file.path = "vellix.TXT";
@@ -90,15 +91,15 @@ class ExchangeFixture : public ::testing::Test {
   void start_console(const Keys& keys) {
     auto presenter = std::make_unique<platform::HeadlessPresenter>(keys);
     presenter_ = presenter.get();
-    platform::reset_break_for_tests();
-    platform::console_start(std::move(presenter));
+    test_seams::reset_break();
+    console::start(std::move(presenter));
   }
 
   // Runs op; answers the exit code when it ended the program, nothing when it returned.
   static std::optional<int> run(const std::function<void()>& op) {
     try {
       op();
-    } catch (const platform::ProgramExit& end) {
+    } catch (const test_seams::ProgramExit& end) {
       return end.exit_code;
     }
     return std::nullopt;

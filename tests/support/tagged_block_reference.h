@@ -16,7 +16,7 @@ namespace scan_reference {
 
 // Scans from first on and ends at the first block that accept takes, or at the first
 // candidate whose block read comes up short; block receives the bytes read there.
-inline TaggedBlockScan tagged_block_scan(const ReadAt& read_at, std::int64_t first,
+inline common::TaggedBlockScan tagged_block_scan(const common::ReadAt& read_at, std::int64_t first,
                                          const std::uint8_t (&quick)[2], std::uint8_t* block,
                                          std::size_t block_size,
                                          const std::function<bool(const std::uint8_t*)>& accept) {
@@ -42,7 +42,7 @@ inline bool config_tag_head_matches(const std::uint8_t* block) {
   return head == 14 && std::memcmp(block + 1, CONFIG_TAG_HEAD, 14) == 0;
 }
 
-inline TaggedBlockScan config_scan(const ReadAt& read_at, std::uint8_t* block) {
+inline common::TaggedBlockScan config_scan(const common::ReadAt& read_at, std::uint8_t* block) {
   static constexpr std::uint8_t quick[2] = {33, 'Z'};
   return tagged_block_scan(read_at, CONFIG_FIRST_POSITION, quick, block, CONFIG_BLOCK_BYTES,
                            config_tag_head_matches);
@@ -52,14 +52,14 @@ inline TaggedBlockScan config_scan(const ReadAt& read_at, std::uint8_t* block) {
 // with the short string key_id (a length byte, then that many characters: the same length
 // and the same characters); the position where it was found, or nothing when the file
 // ended first.
-inline std::optional<std::int64_t> record_search(const ReadAt& read_at, std::int64_t start,
+inline std::optional<std::int64_t> record_search(const common::ReadAt& read_at, std::int64_t start,
                                                  const std::uint8_t (&tag_len)[2],
                                                  const std::uint8_t* key_id, std::uint8_t* block,
                                                  std::size_t record_size) {
   const auto key_equal = [key_id](const std::uint8_t* candidate) {
     return candidate[0] == key_id[0] && std::memcmp(candidate + 1, key_id + 1, key_id[0]) == 0;
   };
-  const TaggedBlockScan end =
+  const common::TaggedBlockScan end =
       tagged_block_scan(read_at, start + 1, tag_len, block, record_size, key_equal);
   if (end.block_bytes != record_size) return std::nullopt;
   return end.position;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
@@ -54,7 +55,7 @@ inline std::string rstrip(std::string s) {
 }
 inline Frame screen_now() {
   Frame f;
-  const std::uint8_t* bytes = platform::console_screen().bytes();
+  const std::uint8_t* bytes = console::screen().bytes();
   std::copy(bytes, bytes + platform::VIDEOLEN, f.begin());
   return f;
 }
@@ -74,9 +75,9 @@ class UpgradeRun : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     std::filesystem::current_path(dir_);
-    platform::set_halt_throws(true);
-    platform::reset_break_for_tests();
-    platform::console_start(std::make_unique<platform::HeadlessPresenter>());
+    test_seams::set_halt_throws(true);
+    test_seams::reset_break();
+    console::start(std::make_unique<platform::HeadlessPresenter>());
   }
   void TearDown() override {
     std::filesystem::current_path(old_dir_);
@@ -86,19 +87,19 @@ class UpgradeRun : public ::testing::Test {
       std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::add, ignored);
     std::filesystem::remove_all(dir_, ignored);
-    platform::reset_break_for_tests();
+    test_seams::reset_break();
   }
 
   // Starts a fresh console with the keys and runs body until it returns or the program ends.
   RunResult run(const Keys& keys, const std::function<void()>& body, int mode = 3) {
-    platform::reset_break_for_tests();
+    test_seams::reset_break();
     auto owned = std::make_unique<platform::HeadlessPresenter>(keys, mode);
     platform::HeadlessPresenter* presenter = owned.get();
-    platform::console_start(std::move(owned));
+    console::start(std::move(owned));
     RunResult result;
     try {
       body();
-    } catch (const platform::ProgramExit& end) {
+    } catch (const test_seams::ProgramExit& end) {
       result.exit_code = end.exit_code;
     } catch (const platform::ScriptExhausted&) {
       result.exit_code = -2;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
@@ -72,8 +73,8 @@ class ViewerRun : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memcpy(&saved_record_, &document, sizeof document);
-    platform::set_halt_throws(true);
-    platform::set_own_path_for_tests("/x/y/vellix");
+    test_seams::set_halt_throws(true);
+    test_seams::set_own_path("/x/y/vellix");
   }
   void TearDown() override { std::memcpy(&document, &saved_record_, sizeof document); }
 
@@ -92,13 +93,13 @@ class ViewerRun : public ::testing::Test {
                        void (*before)(platform::ScreenMemory&) = nullptr) {
     auto presenter = std::make_unique<platform::HeadlessPresenter>(keys, mode);
     platform::HeadlessPresenter* shown = presenter.get();
-    platform::reset_break_for_tests();
-    platform::console_start(std::move(presenter));
-    if (before != nullptr) before(platform::console_screen());
+    test_seams::reset_break();
+    console::start(std::move(presenter));
+    if (before != nullptr) before(console::screen());
     RunResult result;
     try {
       run_on_console();
-    } catch (const platform::ProgramExit& end) {
+    } catch (const test_seams::ProgramExit& end) {
       result.exit_code = end.exit_code;
     }
     result.frames = shown->frames();

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
@@ -27,7 +28,7 @@ std::string row_text(int col, int row, std::size_t len) {
   std::string text;
   for (std::size_t i = 0; i < len; ++i) {
     text.push_back(static_cast<char>(
-        platform::console_screen().char_at(col + static_cast<int>(i), row)));
+        console::screen().char_at(col + static_cast<int>(i), row)));
   }
   return text;
 }
@@ -35,15 +36,15 @@ std::string row_text(int col, int row, std::size_t len) {
 class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::set_halt_throws(true);
-    platform::reset_break_for_tests();
+    test_seams::set_halt_throws(true);
+    test_seams::reset_break();
   }
-  void TearDown() override { platform::reset_break_for_tests(); }
+  void TearDown() override { test_seams::reset_break(); }
 
   HeadlessPresenter& start(std::vector<std::uint8_t> keys, int mode = 3) {
     auto presenter = std::make_unique<HeadlessPresenter>(std::move(keys), mode);
     HeadlessPresenter& ref = *presenter;
-    platform::console_start(std::move(presenter));
+    console::start(std::move(presenter));
     return ref;
   }
 
@@ -52,7 +53,7 @@ class ConsoleTest : public ::testing::Test {
   int exit_code_of(F f) {
     try {
       f();
-    } catch (const platform::ProgramExit& e) {
+    } catch (const test_seams::ProgramExit& e) {
       return e.exit_code;
     }
     ADD_FAILURE() << "the program did not end";
@@ -62,17 +63,17 @@ class ConsoleTest : public ::testing::Test {
 
 TEST_F(ConsoleTest, ExtendedKeyIsZeroThenScanCodeWithoutASecondWait) {
   HeadlessPresenter& p = start({0, 0x4B, 'a'});
-  WRITE("hi");
-  EXPECT_TRUE(KEYPRESSED());
+  console::write("hi");
+  EXPECT_TRUE(console::key_pressed());
   ASSERT_EQ(p.frames().size(), 1u);
   EXPECT_EQ(p.frames().back()[0], 'h');  // the screen was shown before the wait
-  EXPECT_EQ(READKEY(), 0);
-  EXPECT_TRUE(KEYPRESSED());
-  EXPECT_EQ(READKEY(), 0x4B);
+  EXPECT_EQ(console::read_key(), 0);
+  EXPECT_TRUE(console::key_pressed());
+  EXPECT_EQ(console::read_key(), 0x4B);
   EXPECT_EQ(p.frames().size(), 1u);
-  EXPECT_EQ(READKEY(), 'a');
+  EXPECT_EQ(console::read_key(), 'a');
   EXPECT_EQ(p.frames().size(), 2u);
-  EXPECT_THROW(READKEY(), platform::ScriptExhausted);
+  EXPECT_THROW(console::read_key(), platform::ScriptExhausted);
 }
 
 struct LineCase {
@@ -90,11 +91,11 @@ class LineInputTest : public ConsoleTest, public ::testing::WithParamInterface<L
 TEST_P(LineInputTest, EditsAndEchoesTheLine) {
   const LineCase& c = GetParam();
   start(c.keys);
-  WRITE("> ");
-  EXPECT_EQ(READLN(), c.line);
+  console::write("> ");
+  EXPECT_EQ(console::read_line(), c.line);
   EXPECT_EQ(row_text(1, 1, 8), c.row1);
-  EXPECT_EQ(platform::console_screen().cursor_col(), 1);
-  EXPECT_EQ(platform::console_screen().cursor_row(), 2);
+  EXPECT_EQ(console::screen().cursor_col(), 1);
+  EXPECT_EQ(console::screen().cursor_row(), 2);
 }
 
 std::vector<std::uint8_t> operator+(std::vector<std::uint8_t> a, const std::vector<std::uint8_t>& b) {
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ConsoleTest, LineInputHoldsAtMost126Characters) {
   start(keys_of(std::string(130, 'x') + "\b\r"));
-  const std::string line = READLN();
+  const std::string line = console::read_line();
   EXPECT_EQ(line, std::string(125, 'x'));
   // 125 echoed characters are left: a full row and 45 of the next.
   EXPECT_EQ(row_text(1, 2, 46), std::string(45, 'x') + " ");
@@ -131,8 +132,8 @@ TEST_F(ConsoleTest, BackspaceErasesAcrossAWrappedRow) {
   };
   for (const Case& c : {Case{1, 1}, Case{25, 24}}) {
     start(keys_of("ab\b\bc\r"));
-    GOTOXY(79, c.start_row);
-    EXPECT_EQ(READLN(), "c");
+    console::goto_xy(79, c.start_row);
+    EXPECT_EQ(console::read_line(), "c");
     EXPECT_EQ(row_text(79, c.echo_row, 2), "c ") << "from row " << c.start_row;
     EXPECT_EQ(row_text(1, c.echo_row + 1, 1), " ") << "from row " << c.start_row;
   }
@@ -140,10 +141,10 @@ TEST_F(ConsoleTest, BackspaceErasesAcrossAWrappedRow) {
 
 TEST_F(ConsoleTest, CtrlCInLineInputBreaksWith255) {
   HeadlessPresenter& p = start(keys_of("ab\x03" "cd\r"));
-  WRITE("> ");
-  EXPECT_EQ(exit_code_of([] { READLN(); }), 255);
+  console::write("> ");
+  EXPECT_EQ(exit_code_of([] { console::read_line(); }), 255);
   EXPECT_EQ(row_text(1, 1, 7), "> ab^C ");
-  EXPECT_EQ(platform::console_screen().cursor_row(), 2);
+  EXPECT_EQ(console::screen().cursor_row(), 2);
   EXPECT_TRUE(p.shut_down());
 }
 
@@ -152,20 +153,20 @@ TEST_F(ConsoleTest, CtrlCInLineInputBreaksWith255) {
 TEST_F(ConsoleTest, BreakFlagEndsTheNextConsoleWrite) {
   start({});
   platform::raise_break();
-  WINDOW(1, 1, 80, 25);
-  GOTOXY(5, 5);
-  screen_segment(0xB800)[0] = 'D';
-  screen_touched();
-  EXPECT_EQ(exit_code_of([] { WRITE("hello"); }), 255);
+  console::window(1, 1, 80, 25);
+  console::goto_xy(5, 5);
+  console::screen_segment(0xB800)[0] = 'D';
+  console::screen_touched();
+  EXPECT_EQ(exit_code_of([] { console::write("hello"); }), 255);
   EXPECT_EQ(row_text(1, 1, 1), "D");
   EXPECT_EQ(row_text(5, 5, 7), "^C     ");
-  EXPECT_EQ(platform::console_screen().cursor_row(), 6);
+  EXPECT_EQ(console::screen().cursor_row(), 6);
 }
 
 TEST_F(ConsoleTest, BreakKeyInTheScriptEndsTheKeyWait) {
   start({'a', platform::SCRIPT_BREAK, 'b'});
-  EXPECT_EQ(READKEY(), 'a');
-  EXPECT_EQ(exit_code_of([] { READKEY(); }), 255);
+  EXPECT_EQ(console::read_key(), 'a');
+  EXPECT_EQ(exit_code_of([] { console::read_key(); }), 255);
   EXPECT_EQ(row_text(1, 1, 2), "^C");
 }
 
@@ -174,20 +175,20 @@ TEST_F(ConsoleTest, HangUpEndsWith255WithoutDrawing) {
   platform::install_break_handlers();
   std::raise(SIGHUP);
   ASSERT_TRUE(platform::terminal_hung_up());
-  EXPECT_EQ(exit_code_of([] { KEYPRESSED(); }), 255);
+  EXPECT_EQ(exit_code_of([] { console::key_pressed(); }), 255);
   EXPECT_EQ(row_text(1, 1, 2), "  ");
   EXPECT_TRUE(p.frames().empty());
 }
 
 TEST_F(ConsoleTest, SoundRingsAboveEighteenHertzAndDelayShowsTheScreenFirst) {
   HeadlessPresenter& p = start({});
-  SOUND(18);
+  console::sound(18);
   EXPECT_EQ(p.bells(), 0);
-  SOUND(250);
-  NOSOUND();
-  WRITE("x\a");
+  console::sound(250);
+  console::no_sound();
+  console::write("x\a");
   EXPECT_EQ(p.bells(), 2);
-  DELAY(100);
+  console::delay(100);
   EXPECT_EQ(p.delayed_ms(), 100);
   EXPECT_EQ(p.last_presented()[0], 'x');
 }
@@ -195,18 +196,18 @@ TEST_F(ConsoleTest, SoundRingsAboveEighteenHertzAndDelayShowsTheScreenFirst) {
 TEST_F(ConsoleTest, VideoModeQuery) {
   for (int mode : {3, 7}) {
     start({}, mode);
-    REGISTERS regs;
-    regs.AX = 0x0F00;
-    regs.BX = 0x1234;
-    INTR(0x10, regs);
-    EXPECT_EQ(regs.AL(), mode);
-    EXPECT_EQ(regs.AH(), 80);
-    EXPECT_EQ(regs.BX, 0x0034);
+    console::Registers regs;
+    regs.ax = 0x0F00;
+    regs.bx = 0x1234;
+    console::software_interrupt(0x10, regs);
+    EXPECT_EQ(regs.al(), mode);
+    EXPECT_EQ(regs.ah(), 80);
+    EXPECT_EQ(regs.bx, 0x0034);
   }
-  REGISTERS other;
-  other.AX = 0x0E41;
-  INTR(0x10, other);
-  EXPECT_EQ(other.AX, 0x0E41);
+  console::Registers other;
+  other.ax = 0x0E41;
+  console::software_interrupt(0x10, other);
+  EXPECT_EQ(other.ax, 0x0E41);
 }
 
 }  // namespace
@@ -216,8 +217,8 @@ TEST_F(ConsoleTest, VideoModeQuery) {
 // last wait or present, and not sooner.
 TEST_F(ConsoleTest, LongWorkPresentsAtMostEveryFiftyMilliseconds) {
   HeadlessPresenter& p = start(keys_of("k"));
-  platform::console_present_during_work(true);
-  READKEY();  // the work starts now
+  console::present_during_work(true);
+  console::read_key();  // the work starts now
   auto shown = [&](char c) { return p.last_presented()[0] == static_cast<std::uint8_t>(c); };
   struct Step {
     const char* what;
@@ -225,9 +226,9 @@ TEST_F(ConsoleTest, LongWorkPresentsAtMostEveryFiftyMilliseconds) {
     void (*then)();
   };
   const Step steps[] = {
-      {"a console write", [] { GOTOXY(1, 1); WRITE("a"); }, [] { WRITE(""); }},
-      {"a direct write", [] { screen_segment(0xB800)[0] = 'b'; }, [] { screen_touched(); }},
-      {"a file operation", [] { GOTOXY(1, 1); WRITE("c"); }, [] { platform::work_progress(); }},
+      {"a console write", [] { console::goto_xy(1, 1); console::write("a"); }, [] { console::write(""); }},
+      {"a direct write", [] { console::screen_segment(0xB800)[0] = 'b'; }, [] { console::screen_touched(); }},
+      {"a file operation", [] { console::goto_xy(1, 1); console::write("c"); }, [] { platform::work_progress(); }},
   };
   char expected = 'a';
   for (const Step& step : steps) {
@@ -242,5 +243,5 @@ TEST_F(ConsoleTest, LongWorkPresentsAtMostEveryFiftyMilliseconds) {
     EXPECT_TRUE(shown(expected)) << step.what;
     ++expected;
   }
-  platform::console_present_during_work(false);
+  console::present_during_work(false);
 }

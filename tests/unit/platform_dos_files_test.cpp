@@ -1,5 +1,5 @@
 // Untyped DOS files on the host: which files open, the codes of those that do not, the I/O
-// result's rules, block counts, seek, erase and rename, date and time, FILEOF and the
+// result's rules, block counts, seek, erase and rename, date and time, common::can_open_read_write and the
 // stopping I/O check.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/testing/seams.h"
 #include "common/fileof.h"
 #include "platform/console.h"
 #include "platform/dos_files.h"
@@ -38,10 +39,10 @@ class DosFilesTest : public dos_test::TempDirTest {
     } else {
       dos::reset(f, 1);
     }
-    const int result = dos::IORESULT();
+    const int result = dos::io_result();
     if (f.is_open()) {
       dos::close(f);
-      dos::IORESULT();
+      dos::io_result();
     }
     return result;
   }
@@ -84,7 +85,7 @@ TEST_F(DosFilesTest, OpensOnlyRegularFiles) {
   dos::TextFile text;
   dos::assign(text, "PIPE");
   dos::reset(text);
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
 }
 
 // Root may write anything, so the read-only attribute is the mode's write bits.
@@ -97,45 +98,45 @@ TEST_F(DosFilesTest, ReadOnlyFileCannotBeOpenedForWritingReplacedOrErased) {
   dos::TextFile text;
   dos::assign(text, "RO.TXT");
   dos::rewrite(text);
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
   dos::UntypedFile f;
   dos::assign(f, "RO.TXT");
   dos::erase(f);
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
   EXPECT_EQ(read_file("RO.TXT"), "old\r\n");
 
   // Reading a text file asks for no write permission.
   dos::reset(text);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   std::string line;
   dos::read_line(text, 79, line);
   EXPECT_EQ(line, "old");
   dos::close(text);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
 }
 
-// FileMode 0 opens for reading only: a read-only file opens, it reads, and a write is
+// file_mode 0 opens for reading only: a read-only file opens, it reads, and a write is
 // refused with 5 and changes nothing.
 TEST_F(DosFilesTest, FileModeZeroOpensForReadingOnly) {
   write_file("RO.BIN", "abcdef");
   make_read_only("RO.BIN");
   dos::UntypedFile f;
   dos::assign(f, "ro.bin");
-  dos::FileMode = dos::FILE_MODE_READ_ONLY;
+  dos::file_mode = dos::FILE_MODE_READ_ONLY;
   dos::reset(f, 1);
-  dos::FileMode = dos::FILE_MODE_READ_WRITE;
-  ASSERT_EQ(dos::IORESULT(), 0);
+  dos::file_mode = dos::FILE_MODE_READ_WRITE;
+  ASSERT_EQ(dos::io_result(), 0);
   char buf[4] = {};
   std::size_t moved = 0;
   dos::seek(f, 2);
   dos::block_read(f, buf, 3, moved);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_EQ(std::string(buf, moved), "cde");
   dos::block_write(f, "xy", 2, moved);
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
   EXPECT_EQ(moved, 0u);
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_EQ(read_file("RO.BIN"), "abcdef");
   // The default mode is back: the same file is refused again.
   EXPECT_EQ(open_result("RO.BIN", false), dos::ACCESS_DENIED);
@@ -161,25 +162,25 @@ TEST_F(DosFilesTest, HostErrorsBecomeDosCodes) {
 TEST_F(DosFilesTest, PendingResultStopsEveryOperationUntilTaken) {
   dos::UntypedFile unbound;
   dos::reset(unbound, 1);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_ASSIGNED);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_ASSIGNED);
 
   dos::UntypedFile f;
   dos::assign(f, "MISSING");
   dos::reset(f, 1);
-  EXPECT_EQ(dos::peek_io_result(), dos::FILE_NOT_FOUND);
+  EXPECT_EQ(test_seams::peek_io_result(), dos::FILE_NOT_FOUND);
   dos::assign(f, "NEW");
   dos::rewrite(f, 1);  // does nothing: the first result is still pending
   EXPECT_FALSE(fs::exists("NEW"));
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_FOUND);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_FOUND);
+  EXPECT_EQ(dos::io_result(), 0);
 
   std::size_t moved = 99;
   char byte = 0;
   dos::block_read(f, &byte, 1, moved);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_OPEN);
   EXPECT_EQ(moved, 0u);
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_OPEN);
 }
 
 TEST_F(DosFilesTest, NamesAreCutTo79Characters) {
@@ -189,7 +190,7 @@ TEST_F(DosFilesTest, NamesAreCutTo79Characters) {
   EXPECT_EQ(f.name, name);
   dos::rewrite(f, 1);
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_TRUE(fs::exists(name));
 }
 
@@ -202,7 +203,7 @@ TEST_F(DosFilesTest, BlockCountsSeekAndSize) {
   dos::block_write(f, bytes.data(), 2, moved);
   EXPECT_EQ(moved, 2u);
   dos::close(f);
-  ASSERT_EQ(dos::IORESULT(), 0);
+  ASSERT_EQ(dos::io_result(), 0);
 
   write_file("DATA.BIN", bytes);  // 300 bytes: two whole records of 128 and a part
   dos::reset(f, 128);
@@ -211,7 +212,7 @@ TEST_F(DosFilesTest, BlockCountsSeekAndSize) {
   dos::block_read(f, buf.data(), 3, moved);
   EXPECT_EQ(moved, 2u);
   dos::close(f);
-  ASSERT_EQ(dos::IORESULT(), 0);
+  ASSERT_EQ(dos::io_result(), 0);
 
   // Record size 1: a read past the end moves nothing and is no error; a write there
   // fills the gap with zeros.
@@ -219,7 +220,7 @@ TEST_F(DosFilesTest, BlockCountsSeekAndSize) {
   dos::seek(f, 1000);
   dos::block_read(f, buf.data(), 2, moved);
   EXPECT_EQ(moved, 0u);
-  EXPECT_EQ(dos::peek_io_result(), 0);
+  EXPECT_EQ(test_seams::peek_io_result(), 0);
   dos::seek(f, 302);
   dos::block_write(f, "AB", 2, moved);
   EXPECT_EQ(moved, 2u);
@@ -229,32 +230,32 @@ TEST_F(DosFilesTest, BlockCountsSeekAndSize) {
   EXPECT_EQ(moved, 5u);
   EXPECT_EQ(buf.substr(0, 5), std::string("x\0\0AB", 5));
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
 }
 
 TEST_F(DosFilesTest, FullDiskMakesBlockWriteShortAndTextWriteFail) {
   dos::UntypedFile f;
   dos::assign(f, "OUT.BIN");
   dos::rewrite(f, 1);
-  dos::set_disk_space_for_tests(600);
+  test_seams::set_disk_space(600);
   const std::string bytes(1000, 'b');
   std::size_t moved = 0;
   dos::block_write(f, bytes.data(), bytes.size(), moved);
   EXPECT_EQ(moved, 600u);
-  EXPECT_EQ(dos::peek_io_result(), 0);
+  EXPECT_EQ(test_seams::peek_io_result(), 0);
   dos::block_write(f, bytes.data(), 10, moved);
   EXPECT_EQ(moved, 0u);
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_EQ(fs::file_size("OUT.BIN"), 600u);
 
-  dos::set_disk_space_for_tests(10);
+  test_seams::set_disk_space(10);
   dos::TextFile text;
   dos::assign(text, "OUT.TXT");
   dos::rewrite(text);
   dos::write_line(text, "0123456789ABCDEF");
   dos::close(text);
-  EXPECT_EQ(dos::IORESULT(), dos::DISK_WRITE_ERROR);
+  EXPECT_EQ(dos::io_result(), dos::DISK_WRITE_ERROR);
 }
 
 TEST_F(DosFilesTest, EraseAndRenameFindNamesInAnyCase) {
@@ -264,20 +265,20 @@ TEST_F(DosFilesTest, EraseAndRenameFindNamesInAnyCase) {
   dos::UntypedFile f;
   dos::assign(f, "MENU.EXE");
   dos::rename(f, "MENU.BAK");  // Menu.Bak exists: refused, nothing replaced
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
   EXPECT_EQ(read_file("menu.exe"), "new");
   EXPECT_EQ(read_file("Menu.Bak"), "backup");
 
   dos::UntypedFile bak;
   dos::assign(bak, "MENU.BAK");
   dos::erase(bak);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_FALSE(fs::exists("Menu.Bak"));
   dos::erase(bak);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_FOUND);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_FOUND);
 
   dos::rename(f, "MENU.BAK");
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_EQ(f.name, "MENU.BAK");
   EXPECT_EQ(read_file("MENU.BAK"), "new");
   EXPECT_FALSE(fs::exists("menu.exe"));
@@ -285,7 +286,7 @@ TEST_F(DosFilesTest, EraseAndRenameFindNamesInAnyCase) {
   dos::UntypedFile missing;
   dos::assign(missing, "GONE.EXE");
   dos::rename(missing, "GONE.BAK");
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_FOUND);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_FOUND);
 
   // A create makes exactly the spelling asked for: a file of another spelling (or what it
   // is a hard link of) is never written through. The exact spelling is replaced.
@@ -297,7 +298,7 @@ TEST_F(DosFilesTest, EraseAndRenameFindNamesInAnyCase) {
     dos::rewrite(text);
     dos::write_line(text, "fresh");
     dos::close(text);
-    EXPECT_EQ(dos::IORESULT(), 0) << name;
+    EXPECT_EQ(dos::io_result(), 0) << name;
     EXPECT_EQ(read_file(name), "fresh\r\n") << name;
   }
   EXPECT_EQ(read_file("export.txt"), "old");
@@ -305,7 +306,7 @@ TEST_F(DosFilesTest, EraseAndRenameFindNamesInAnyCase) {
   dos::assign(untyped, "EXPORT.txt");
   dos::rewrite(untyped, 1);
   dos::close(untyped);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_EQ(read_file("EXPORT.txt"), "");
   EXPECT_EQ(read_file("export.txt"), "old");
 }
@@ -358,7 +359,7 @@ TEST_F(DosFilesTest, DateAndTimeInTwoSecondStepsClampedToTheDosYears) {
   for (const Case& c : cases) {
     set_mtime("T", c.mtime);
     EXPECT_EQ(ftime_of("T"), c.value) << c.mtime;
-    EXPECT_EQ(dos::DOSERROR, 0);
+    EXPECT_EQ(dos::dos_error, 0);
   }
 }
 
@@ -370,20 +371,20 @@ TEST_F(DosFilesTest, TimeSetOnAnOpenFileSurvivesTheClose) {
   std::size_t moved = 0;
   dos::block_write(f, "abc", 3, moved);
   dos::set_ftime(f, stamp);
-  EXPECT_EQ(dos::DOSERROR, 0);
+  EXPECT_EQ(dos::dos_error, 0);
   dos::block_write(f, "def", 3, moved);  // a late write does not move it either
   dos::close(f);
-  ASSERT_EQ(dos::IORESULT(), 0);
+  ASSERT_EQ(dos::io_result(), 0);
   EXPECT_EQ(ftime_of("COPY.EXE"), stamp);
   struct stat st {};
   ASSERT_EQ(stat("COPY.EXE", &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, local_seconds(1988, 5, 8, 10, 20, 30));
 
-  // On a file that is not open the failure goes to DOSERROR, not to the I/O result.
+  // On a file that is not open the failure goes to dos_error, not to the I/O result.
   std::uint32_t value = 1;
   dos::get_ftime(f, value);
-  EXPECT_EQ(dos::DOSERROR, dos::INVALID_HANDLE);
-  EXPECT_EQ(dos::peek_io_result(), 0);
+  EXPECT_EQ(dos::dos_error, dos::INVALID_HANDLE);
+  EXPECT_EQ(test_seams::peek_io_result(), 0);
 }
 
 TEST_F(DosFilesTest, FileofAsksForReadingAndWriting) {
@@ -399,8 +400,8 @@ TEST_F(DosFilesTest, FileofAsksForReadingAndWriting) {
       {"DIR.EXE", false}, {"NONE.EXE", false}, {"B:MENU.EXE", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FILEOF(c.name), c.exists) << c.name;
-    EXPECT_EQ(dos::peek_io_result(), 0) << c.name;
+    EXPECT_EQ(common::can_open_read_write(c.name), c.exists) << c.name;
+    EXPECT_EQ(test_seams::peek_io_result(), 0) << c.name;
   }
 }
 
@@ -408,11 +409,11 @@ class IoCheckTest : public DosFilesTest {
  protected:
   void SetUp() override {
     DosFilesTest::SetUp();
-    platform::console_start(std::make_unique<platform::HeadlessPresenter>());
-    platform::set_halt_throws(true);
+    console::start(std::make_unique<platform::HeadlessPresenter>());
+    test_seams::set_halt_throws(true);
   }
   void TearDown() override {
-    platform::set_halt_throws(false);
+    test_seams::set_halt_throws(false);
     DosFilesTest::TearDown();
   }
 };
@@ -420,7 +421,7 @@ class IoCheckTest : public DosFilesTest {
 std::string screen_row(int row) {
   std::string text;
   for (int col = 1; col <= 80; ++col) {
-    text.push_back(static_cast<char>(platform::console_screen().char_at(col, row)));
+    text.push_back(static_cast<char>(console::screen().char_at(col, row)));
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -434,13 +435,13 @@ TEST_F(IoCheckTest, PendingResultStopsWithTheRuntimeErrorLine) {
   try {
     dos::io_check(0x12AB00CD);
     FAIL() << "io_check returned";
-  } catch (const platform::ProgramExit& e) {
+  } catch (const test_seams::ProgramExit& e) {
     EXPECT_EQ(e.exit_code, dos::FILE_NOT_FOUND);
   }
   EXPECT_EQ(screen_row(1), "Runtime error 002 at 12AB:00CD.");
-  EXPECT_EQ(WHEREY(), 2);
-  EXPECT_EQ(WHEREX(), 1);
-  EXPECT_EQ(dos::peek_io_result(), 0);
+  EXPECT_EQ(console::where_y(), 2);
+  EXPECT_EQ(console::where_x(), 1);
+  EXPECT_EQ(test_seams::peek_io_result(), 0);
 }
 
 }  // namespace

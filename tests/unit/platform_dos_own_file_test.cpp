@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "common/fileof.h"
 #include "platform/dos_files.h"
 #include "platform/host_files.h"
@@ -42,8 +43,8 @@ class DosOwnFileTest : public dos_test::TempDirTest {
 
   void TearDown() override {
     stop_program();
-    host::set_unnamed_copies_for_tests(true);
-    platform::set_halt_throws(false);
+    test_seams::set_unnamed_copies(true);
+    test_seams::set_halt_throws(false);
     TempDirTest::TearDown();
   }
 
@@ -88,7 +89,7 @@ class DosOwnFileTest : public dos_test::TempDirTest {
   void open_program(dos::UntypedFile& f) {
     dos::assign_host_path(f, program_);
     dos::reset(f, 1);
-    ASSERT_EQ(dos::IORESULT(), 0);
+    ASSERT_EQ(dos::io_result(), 0);
   }
 
   static void write_at(dos::UntypedFile& f, std::int32_t pos, const std::string& bytes,
@@ -108,7 +109,7 @@ class DosOwnFileTest : public dos_test::TempDirTest {
 TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
   for (const bool unnamed : {true, false}) {
     SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
-    host::set_unnamed_copies_for_tests(unnamed);
+    test_seams::set_unnamed_copies(unnamed);
     fs::copy_file(program_ + ".orig", program_, fs::copy_options::overwrite_existing);
     start_program();
     const struct stat before = stat_of();
@@ -137,7 +138,7 @@ TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
     EXPECT_EQ(read_file(program_), original_);  // the program file is untouched until the close
 
     dos::close(f);
-    ASSERT_EQ(dos::IORESULT(), 0);
+    ASSERT_EQ(dos::io_result(), 0);
     std::string expected = original_;
     expected.replace(1000, 6, "NEWDOC");
     EXPECT_EQ(read_file(program_), expected);
@@ -155,7 +156,7 @@ TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {
   dos::UntypedFile f;
   open_program(f);
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   const struct stat after = stat_of();
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
@@ -168,12 +169,12 @@ TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {
 TEST_F(DosOwnFileTest, EndWithoutCloseDeletesTheCopy) {
   start_program();
   const struct stat before = stat_of();
-  platform::set_halt_throws(true);
+  test_seams::set_halt_throws(true);
   dos::UntypedFile f;
   open_program(f);
   std::size_t moved = 0;
   write_at(f, 10, "PARTIAL", moved);
-  EXPECT_THROW(platform::HALT(7), platform::ProgramExit);
+  EXPECT_THROW(platform::halt(7), test_seams::ProgramExit);
   EXPECT_TRUE(leftovers().empty());
   EXPECT_EQ(read_file(program_), original_);
   EXPECT_EQ(stat_of().st_ino, before.st_ino);
@@ -185,13 +186,13 @@ TEST_F(DosOwnFileTest, DiskFullWhileCopyingIsAShortWrite) {
   start_program();
   dos::UntypedFile f;
   open_program(f);
-  dos::set_disk_space_for_tests(static_cast<std::int64_t>(original_.size() / 2));
+  test_seams::set_disk_space(static_cast<std::int64_t>(original_.size() / 2));
   std::size_t moved = 99;
   write_at(f, 10, "DATA", moved);
   EXPECT_EQ(moved, 0u);
-  EXPECT_EQ(dos::peek_io_result(), 0);
+  EXPECT_EQ(test_seams::peek_io_result(), 0);
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), dos::DISK_WRITE_ERROR);
+  EXPECT_EQ(dos::io_result(), dos::DISK_WRITE_ERROR);
   EXPECT_EQ(read_file(program_), original_);
   EXPECT_TRUE(leftovers().empty());
 }
@@ -202,22 +203,22 @@ TEST_F(DosOwnFileTest, OpenFailsWhereNoCopyCanBeMade) {
   dos::UntypedFile f;
   dos::assign_host_path(f, program_);
   dos::reset(f, 1);
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
-  EXPECT_FALSE(FILEOF(program_));
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
+  EXPECT_FALSE(common::can_open_read_write(program_));
   EXPECT_TRUE(leftovers().empty());
 
   fs::permissions(program_, static_cast<fs::perms>(0755));
   fs::permissions(dir(), static_cast<fs::perms>(0555));
   if (access(dir().c_str(), W_OK) == 0) GTEST_SKIP() << "root writes into any directory";
   dos::reset(f, 1);
-  EXPECT_EQ(dos::IORESULT(), dos::ACCESS_DENIED);
-  EXPECT_FALSE(FILEOF(program_));
+  EXPECT_EQ(dos::io_result(), dos::ACCESS_DENIED);
+  EXPECT_FALSE(common::can_open_read_write(program_));
   EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(DosOwnFileTest, FileofMakesNoCopy) {
   start_program();
-  EXPECT_TRUE(FILEOF(program_));
+  EXPECT_TRUE(common::can_open_read_write(program_));
   EXPECT_TRUE(leftovers().empty());
 }
 

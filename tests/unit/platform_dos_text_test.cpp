@@ -27,7 +27,7 @@ std::vector<std::string> lines_of(const std::string& name, std::size_t max_chars
   dos::TextFile f;
   dos::assign(f, name);
   dos::reset(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   std::vector<std::string> lines;
   while (!dos::eof(f) && lines.size() < 1000) {
     std::string line;
@@ -35,7 +35,7 @@ std::vector<std::string> lines_of(const std::string& name, std::size_t max_chars
     lines.push_back(line);
   }
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   return lines;
 }
 
@@ -104,26 +104,26 @@ TEST_F(DosTextTest, WritesCrLfAndRefusesTheOtherDirection) {
   dos::write_line(out, std::string("\xAF\xCD", 2));
   std::string line;
   dos::read_line(out, 79, line);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN_FOR_INPUT);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_OPEN_FOR_INPUT);
   EXPECT_TRUE(dos::eof(out));
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN_FOR_INPUT);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_OPEN_FOR_INPUT);
   dos::close(out);
-  ASSERT_EQ(dos::IORESULT(), 0);
+  ASSERT_EQ(dos::io_result(), 0);
   EXPECT_EQ(read_file("OUT.TXT"), "Title\r\n\r\n\xAF\xCD\r\n");
 
   dos::TextFile in;
   dos::assign(in, "out.txt");
   dos::reset(in);
   dos::write_line(in, "x");
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN_FOR_OUTPUT);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_OPEN_FOR_OUTPUT);
   dos::close(in);
   dos::close(in);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_OPEN);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_OPEN);
 
   dos::TextFile missing;
   dos::assign(missing, "NONE.TXT");
   dos::reset(missing);
-  EXPECT_EQ(dos::IORESULT(), dos::FILE_NOT_FOUND);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_FOUND);
   EXPECT_FALSE(std::filesystem::exists("NONE.TXT"));
 }
 
@@ -179,11 +179,11 @@ TEST_F(DosTextTest, EmptyNameWritesTheStandardOutput) {
   dos::TextFile f;
   dos::assign(f, "");
   dos::rewrite(f);
-  ASSERT_EQ(dos::IORESULT(), 0);
+  ASSERT_EQ(dos::io_result(), 0);
   dos::write_line(f, "abc");
   dos::write_line(f, "");
   dos::close(f);
-  EXPECT_EQ(dos::IORESULT(), 0);
+  EXPECT_EQ(dos::io_result(), 0);
   EXPECT_EQ(write(STDOUT_FILENO, "+", 1), 1);
   char buf[16] = {};
   EXPECT_EQ(read(output.other(), buf, sizeof buf), 8);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/testing/seams.h"
 #include "platform/dos_paths.h"
 #include "platform/host_names.h"
 #include "support/dos_temp_dir.h"
@@ -23,7 +24,7 @@ class HostNamesTest : public dos_test::TempDirTest {
     write_file("\xC3\xA9t\xE9", "mixed");    // UTF-8 and a stray byte
   }
   void TearDown() override {
-    dos::set_host_names_utf8_for_tests(std::nullopt);
+    test_seams::set_host_names_utf8(std::nullopt);
     TempDirTest::TearDown();
   }
 };
@@ -51,7 +52,7 @@ TEST_F(HostNamesTest, DosNamesFindAndMakeHostNames) {
       {false, "caf\xE9.txt", "caf\xE9.TXT"},
   };
   for (const Case& c : cases) {
-    dos::set_host_names_utf8_for_tests(c.utf8);
+    test_seams::set_host_names_utf8(c.utf8);
     const dos::HostName got = dos::map_dos_name(c.dos_name);
     EXPECT_EQ(got.error, 0) << c.dos_name;
     EXPECT_EQ(got.path, c.host_path) << c.dos_name << (c.utf8 ? " (UTF-8)" : " (C)");
@@ -75,7 +76,7 @@ TEST_F(HostNamesTest, HostPathsAsDosNames) {
       {false, "/home/anna/bin/nötes", "/home/anna/bin/nötes"},
   };
   for (const Case& c : cases) {
-    dos::set_host_names_utf8_for_tests(c.utf8);
+    test_seams::set_host_names_utf8(c.utf8);
     EXPECT_EQ(dos::dos_name_of_host_path(c.host_path), c.dos_name) << c.host_path;
   }
 }

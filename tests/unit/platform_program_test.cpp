@@ -1,4 +1,4 @@
-// The program services: FSPLIT on DOS and Linux paths, the order of the end of a run, and
+// The program services: dos::split_path on DOS and Linux paths, the order of the end of a run, and
 // the own path.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/testing/seams.h"
 #include "platform/console.h"
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
@@ -37,7 +38,7 @@ TEST(FsplitTest, SplitsAndCutsEachPart) {
   };
   for (const SplitCase& c : cases) {
     std::string dir = "x", name = "x", ext = "x";
-    FSPLIT(c.path, dir, name, ext);
+    dos::split_path(c.path, dir, name, ext);
     EXPECT_EQ(dir, c.dir) << c.path;
     EXPECT_EQ(name, c.name) << c.path;
     EXPECT_EQ(ext, c.ext) << c.path;
@@ -46,10 +47,10 @@ TEST(FsplitTest, SplitsAndCutsEachPart) {
 
 // The hooks run before the terminal is given back, once, and the next run starts with none.
 TEST(HaltTest, RunsHooksOnceThenShutsThePresenterDown) {
-  platform::set_halt_throws(true);
+  test_seams::set_halt_throws(true);
   auto owned = std::make_unique<platform::HeadlessPresenter>();
   platform::HeadlessPresenter& presenter = *owned;
-  platform::console_start(std::move(owned));
+  console::start(std::move(owned));
 
   int runs = 0;
   bool shut_down_during_hook = true;
@@ -58,29 +59,29 @@ TEST(HaltTest, RunsHooksOnceThenShutsThePresenterDown) {
     shut_down_during_hook = presenter.shut_down();
   });
   try {
-    platform::HALT(7);
-    FAIL() << "HALT returned";
-  } catch (const platform::ProgramExit& e) {
+    platform::halt(7);
+    FAIL() << "halt returned";
+  } catch (const test_seams::ProgramExit& e) {
     EXPECT_EQ(e.exit_code, 7);
   }
   EXPECT_EQ(runs, 1);
   EXPECT_FALSE(shut_down_during_hook);
   EXPECT_TRUE(presenter.shut_down());
 
-  EXPECT_THROW(platform::HALT(0), platform::ProgramExit);
+  EXPECT_THROW(platform::halt(0), test_seams::ProgramExit);
   EXPECT_EQ(runs, 1);
 }
 
 // A hook that ends the program itself does not run again, and the end still completes.
 TEST(HaltTest, HookThatHaltsAgainRunsOnce) {
-  platform::set_halt_throws(true);
-  platform::console_start(std::make_unique<platform::HeadlessPresenter>());
+  test_seams::set_halt_throws(true);
+  console::start(std::make_unique<platform::HeadlessPresenter>());
   int runs = 0;
   platform::add_end_hook([&] {
     ++runs;
-    platform::HALT(9);
+    platform::halt(9);
   });
-  EXPECT_THROW(platform::HALT(1), platform::ProgramExit);
+  EXPECT_THROW(platform::halt(1), test_seams::ProgramExit);
   EXPECT_EQ(runs, 1);
 }
 
@@ -88,12 +89,12 @@ TEST(HaltDeathTest, EndTextsFollowTheHooksOnStandardErrorAndTheCodeIsTheExitStat
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        platform::set_halt_throws(false);
-        platform::console_start(std::make_unique<platform::HeadlessPresenter>());
+        test_seams::set_halt_throws(false);
+        console::start(std::make_unique<platform::HeadlessPresenter>());
         platform::add_end_hook([] { std::fputs("hook\n", stderr); });
         platform::add_end_text("^C");
         platform::add_end_text("Runtime error 002 at 0001:0002.");
-        platform::HALT(255);
+        platform::halt(255);
       },
       ::testing::ExitedWithCode(255), "^hook\n\\^C\nRuntime error 002 at 0001:0002\\.\n$");
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/testing/seams.h"
 #include "platform/host_files.h"
 #include "support/menu_fixture.h"
 #include "support/upgrade_run.h"
@@ -63,11 +64,11 @@ class UpgradeDriver : public UpgradeRun {
 // flushed after its block write, and then the directory that holds it and the backup.
 TEST_F(UpgradeDriver, FreshCopyAndDirectoryAreFlushed) {
   menu_fixture::write_file("MENU.EXE", OLD_MENU);
-  host::take_synced_paths_for_tests();
+  test_seams::take_synced_paths();
   const RunResult r = run_zxxfer(Keys{ENTER} + typed("menu") + Keys{ENTER});
   ASSERT_EQ(r.exit_code, 0);
   const std::string dir = fs::canonical(".").string();
-  EXPECT_EQ(host::take_synced_paths_for_tests(),
+  EXPECT_EQ(test_seams::take_synced_paths(),
             (std::vector<std::string>{dir + "/MENU.EXE", dir}));
 }
 

@@ -26,7 +26,7 @@ struct MemoryFile {
   Bytes bytes;
   int reads = 0;
   std::int64_t bytes_asked = 0;
-  ReadAt reader() {
+  common::ReadAt reader() {
     return [this](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
       ++reads;
       bytes_asked += static_cast<std::int64_t>(count);
@@ -94,12 +94,12 @@ TEST(BlockScan, EndsWhereAndAsTheByteByByteScanDoes) {
     SCOPED_TRACE(c.name);
     MemoryFile file{c.file};
     std::vector<std::uint8_t> expected_block(BLOCK), block(BLOCK);
-    const TaggedBlockScan want =
+    const common::TaggedBlockScan want =
         scan_reference::config_scan(file.reader(), expected_block.data());
     ASSERT_EQ(want.position, c.position);
     ASSERT_EQ(want.block_bytes == BLOCK, c.found);
 
-    const TaggedBlockScan got = upgrade::scan_for_block(file.reader(), block.data());
+    const common::TaggedBlockScan got = upgrade::scan_for_block(file.reader(), block.data());
     EXPECT_EQ(got.position, want.position);
     EXPECT_EQ(got.block_bytes, want.block_bytes);
     EXPECT_TRUE(std::equal(block.begin(), block.begin() + got.block_bytes,
@@ -123,13 +123,13 @@ TEST(BlockScan, PieceBoundariesChangeNothing) {
   for (const ScanCase& c : cases) {
     MemoryFile file{c.file};
     std::vector<std::uint8_t> expected_block(BLOCK);
-    const TaggedBlockScan want =
+    const common::TaggedBlockScan want =
         scan_reference::config_scan(file.reader(), expected_block.data());
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, BLOCK, BLOCK + 1, BLOCK + 2,
                               std::size_t{4096}, std::size_t{7000}}) {
       SCOPED_TRACE(std::string(c.name) + ", piece " + std::to_string(piece));
       std::vector<std::uint8_t> block(BLOCK);
-      const TaggedBlockScan got = upgrade::scan_for_block(file.reader(), block.data(), piece);
+      const common::TaggedBlockScan got = upgrade::scan_for_block(file.reader(), block.data(), piece);
       EXPECT_EQ(got.position, want.position);
       EXPECT_EQ(got.block_bytes, want.block_bytes);
       EXPECT_TRUE(std::equal(block.begin(), block.begin() + got.block_bytes,
@@ -161,7 +161,7 @@ TEST(BlockScan, ReadsEachByteAboutOnceWhateverTheFileHolds) {
     for (std::size_t i = 0; i < size; ++i) bytes[i] = i % 2 == 0 ? filling.even : filling.odd;
     MemoryFile file{bytes};
     std::vector<std::uint8_t> block(BLOCK);
-    const TaggedBlockScan got = upgrade::scan_for_block(file.reader(), block.data());
+    const common::TaggedBlockScan got = upgrade::scan_for_block(file.reader(), block.data());
     EXPECT_LT(got.block_bytes, BLOCK);
     EXPECT_LE(file.reads, static_cast<int>(size / upgrade::SCAN_PIECE_BYTES) + 2);
     EXPECT_LE(file.bytes_asked,

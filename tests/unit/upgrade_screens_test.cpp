@@ -26,22 +26,22 @@ std::string hs(int n) {
 }
 
 void expect_console_state(int x1, int y1, int x2, int y2, std::uint8_t attr, int col, int row) {
-  const platform::Window& w = platform::console_screen().window();
+  const platform::Window& w = console::screen().window();
   EXPECT_EQ(w.x1, x1);
   EXPECT_EQ(w.y1, y1);
   EXPECT_EQ(w.x2, x2);
   EXPECT_EQ(w.y2, y2);
-  EXPECT_EQ(TEXTATTR, attr);
-  EXPECT_EQ(platform::console_screen().cursor_col(), col);
-  EXPECT_EQ(platform::console_screen().cursor_row(), row);
+  EXPECT_EQ(console::text_attr, attr);
+  EXPECT_EQ(console::screen().cursor_col(), col);
+  EXPECT_EQ(console::screen().cursor_row(), row);
 }
 
 TEST_F(UpgradeScreens, TitleBarCellForCell) {
   // Row 25 holds something that the title bar must leave alone.
-  GOTOXY(1, 25);
-  TEXTATTR = 0x1E;
-  WRITE("bottom row");
-  TEXTATTR = 12;
+  console::goto_xy(1, 25);
+  console::text_attr = 0x1E;
+  console::write("bottom row");
+  console::text_attr = 12;
   upgrade::draw_title_bar();
   const Frame f = screen_now();
 
@@ -70,7 +70,7 @@ TEST_F(UpgradeScreens, TitleBarCellForCell) {
 TEST_F(UpgradeScreens, VersionBoxCellForCellAndOnlyEnterEndsIt) {
   // Any letter, an extended key (F1, then Up) and then Enter: four waits.
   const RunResult r = run({'x', 0, 0x3B, 0, 0x48, ENTER}, [] {
-    CLSALL();
+    common::reset_screen();
     upgrade::show_version_box();
   });
   ASSERT_EQ(r.exit_code, -1);
@@ -120,7 +120,7 @@ TEST_F(UpgradeScreens, VersionBoxCellForCellAndOnlyEnterEndsIt) {
 }
 
 TEST_F(UpgradeScreens, FrameAroundOneCell) {
-  TEXTATTR = 0x03;
+  console::text_attr = 0x03;
   upgrade::frame_window(10, 10, 10, 10, 6);
   const Frame f = screen_now();
   EXPECT_EQ(row_text(f, 9, 9, 11), "\xC9\xCD\xBB");
@@ -133,10 +133,10 @@ TEST_F(UpgradeScreens, FrameAroundOneCell) {
 }
 
 TEST_F(UpgradeScreens, WorkAreaClearKeepsTheBottomRow) {
-  TEXTATTR = 0x4F;
-  CLRSCR();
-  GOTOXY(40, 20);
-  TEXTATTR = 0x21;
+  console::text_attr = 0x4F;
+  console::clear_window();
+  console::goto_xy(40, 20);
+  console::text_attr = 0x21;
   upgrade::clear_work_area();
   const Frame f = screen_now();
   EXPECT_EQ(attr_at(f, 1, 1), 0x21);
@@ -162,8 +162,8 @@ TEST_F(UpgradeScreens, FatalBoxFitsTheMessage) {
   for (const FatalCase& c : cases) {
     SCOPED_TRACE("message of " + std::to_string(c.message.size()));
     const RunResult r = run({'q', 0, 0x3B, ENTER}, [&] {
-      TEXTATTR = 7;
-      CLRSCR();
+      console::text_attr = 7;
+      console::clear_window();
       upgrade::fatal_error(upgrade::RunMode::terminal, c.message);
     });
     EXPECT_EQ(r.exit_code, 7);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/seams.h"
 #include "platform/dos_files.h"
 #include "support/exchange_fixture.h"
 #include "viewer/exchange.h"
@@ -104,9 +105,9 @@ TEST_F(Export, ReadOnlyBackupStopsTheProgram) {
 TEST_F(Export, FullDiskStopsTheExport) {
   write_bytes(path("vellix.TXT"), std::string("previous export\r\n"));
   numbered_document(138);
-  dos::set_disk_space_for_tests(100);
+  test_seams::set_disk_space(100);
   std::optional<int> code = run_export();
-  dos::set_disk_space_for_tests(-1);
+  test_seams::set_disk_space(-1);
   EXPECT_EQ(code, 101);
   EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n");
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/seams.h"
 #include "support/viewer_run.h"
 #include "viewer/shipped_document.h"
 
@@ -58,10 +59,10 @@ TEST_F(ViewerScreen, FirstPageCellForCell) {
 // The cursor waits on the block at (80,25): the run is stopped in its first key wait.
 TEST_F(ViewerScreen, CursorRestsOnTheBlock) {
   auto presenter = std::make_unique<platform::HeadlessPresenter>(Keys{}, 3);
-  platform::console_start(std::move(presenter));
+  console::start(std::move(presenter));
   EXPECT_THROW(run_on_console(), platform::ScriptExhausted);
-  EXPECT_EQ(platform::console_screen().cursor_col(), 80);
-  EXPECT_EQ(platform::console_screen().cursor_row(), 25);
+  EXPECT_EQ(console::screen().cursor_col(), 80);
+  EXPECT_EQ(console::screen().cursor_row(), 25);
 }
 
 TEST_F(ViewerScreen, CommandBarNamesTheExportFile) {
@@ -77,7 +78,7 @@ TEST_F(ViewerScreen, CommandBarNamesTheExportFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("own path '" + c.own_path + "'");
-    platform::set_own_path_for_tests(c.own_path);
+    test_seams::set_own_path(c.own_path);
     const RunResult result = run(script({key_f1}));
     ASSERT_EQ(result.frames.size(), 2u);
     const std::string expected = c.front + std::string(59 - c.front.size(), ' ') + keys;
@@ -155,7 +156,7 @@ TEST_F(ViewerScreen, EndsGiveTheScreenBack) {
       std::memcpy(user_screen.data(), screen.bytes(), platform::VIDEOLEN);
     });
     EXPECT_EQ(result.exit_code, 0);
-    const platform::ScreenMemory& screen = platform::console_screen();
+    const platform::ScreenMemory& screen = console::screen();
     EXPECT_EQ(std::memcmp(screen.bytes(), user_screen.data(), platform::VIDEOLEN), 0);
     EXPECT_EQ(screen.cursor_col(), 17);
     EXPECT_EQ(screen.cursor_row(), 9);

@@ -35,7 +35,7 @@ struct MemoryFile {
   std::vector<std::pair<std::int64_t, std::size_t>> read_log;  // position, count asked
   int reads = 0;
 
-  ReadAt reader() {
+  common::ReadAt reader() {
     return [this](std::int64_t pos, std::uint8_t* buf, std::size_t count) -> std::size_t {
       ++reads;
       read_log.emplace_back(pos, count);

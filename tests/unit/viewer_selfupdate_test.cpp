@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/testing/seams.h"
 #include "platform/dos_files.h"
 #include "support/exchange_fixture.h"
 #include "viewer/selfupdate.h"
@@ -53,7 +54,7 @@ class SelfUpdate : public ExchangeFixture {
     file_.insert(file_.end(), key.chars, key.chars + 30);
     file_.resize(file_.size() + 4000, 0x11);
     write_bytes(program(), file_);
-    platform::set_own_path_for_tests(program().string());
+    test_seams::set_own_path(program().string());
 
     // The document in memory: its own bytes behind each length, other attribute tables.
     std::memset(&document.lines, 'M', sizeof document.lines);
@@ -63,7 +64,7 @@ class SelfUpdate : public ExchangeFixture {
   }
 
   void TearDown() override {
-    dos::set_disk_space_for_tests(-1);
+    test_seams::set_disk_space(-1);
     ExchangeFixture::TearDown();
   }
 
@@ -148,7 +149,7 @@ TEST_F(SelfUpdate, ReadOnlyProgramFileStopsWithAccessDenied) {
 
 // Without a known program file the update opens nothing and ends with 7.
 TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
-  platform::set_own_path_for_tests("");
+  test_seams::set_own_path("");
   EXPECT_EQ(run_store(), 7);
   EXPECT_TRUE(read_bytes(program()) == file_);
 }
@@ -158,7 +159,7 @@ TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
 TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
   document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
   start_console({keys::enter});
-  dos::set_disk_space_for_tests(100);
+  test_seams::set_disk_space(100);
   EXPECT_EQ(run_store(), 7);
   EXPECT_EQ(screen_row(25).substr(0, 52),
             "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE");
