@@ -1,5 +1,5 @@
-// common::can_open_read_write: the existence test of both programs, an open for reading and writing that is
-// closed again at once.
+// The existence test of both programs: an open for reading and writing that is closed
+// again at once.
 #include "common/fileof.h"
 
 #include "platform/dos_files.h"

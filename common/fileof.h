@@ -5,4 +5,8 @@
 
 #include <string_view>
 
-bool common::can_open_read_write(std::string_view pathname);
+namespace common {
+
+bool can_open_read_write(std::string_view pathname);
+
+}  // namespace common

@@ -13,6 +13,8 @@
 #define TAGGED_SCAN_AVX2 1
 #endif
 
+namespace common {
+
 namespace {
 
 #if defined(TAGGED_SCAN_AVX2)
@@ -129,7 +131,7 @@ std::size_t next_pair(const std::uint8_t* bytes, std::size_t from, std::size_t e
 // A position without a matching pair needs only its two bytes, so the window keeps no more
 // than it must: from the first matching pair among the positions not yet judged, or else
 // the last byte alone.
-common::TaggedBlockScan common::scan_for_tagged_block(const common::ReadAt& read_at, std::int64_t first,
+TaggedBlockScan scan_for_tagged_block(const ReadAt& read_at, std::int64_t first,
                                       const std::uint8_t (&quick)[2],
                                       std::span<const std::uint8_t> head, std::uint8_t* block,
                                       std::size_t block_size, std::size_t piece_bytes) {
@@ -170,3 +172,5 @@ common::TaggedBlockScan common::scan_for_tagged_block(const common::ReadAt& read
     file_ended = got < wanted;
   }
 }
+
+}  // namespace common

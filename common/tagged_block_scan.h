@@ -19,9 +19,11 @@
 // Reads up to count bytes at byte position pos into buf and answers how many came: fewer
 // at the end of the file, none past it. It ends the program itself when the file cannot
 // be read.
+namespace common {
+
 using ReadAt = std::function<std::size_t(std::int64_t pos, std::uint8_t* buf, std::size_t count)>;
 
-struct common::TaggedBlockScan {
+struct TaggedBlockScan {
   std::int64_t position = 0;    // where the scan ended
   std::size_t block_bytes = 0;  // bytes of the block read there; below the block size: none
 };
@@ -30,7 +32,9 @@ struct common::TaggedBlockScan {
 // taken when its first head.size() bytes are head; 2 <= head.size() <= block_size. block
 // receives the bytes at the final position: the block taken, or what the file held there
 // when it came up short. Each read of the scan asks for at least piece_bytes bytes.
-common::TaggedBlockScan common::scan_for_tagged_block(const common::ReadAt& read_at, std::int64_t first,
+TaggedBlockScan scan_for_tagged_block(const ReadAt& read_at, std::int64_t first,
                                       const std::uint8_t (&quick)[2],
                                       std::span<const std::uint8_t> head, std::uint8_t* block,
                                       std::size_t block_size, std::size_t piece_bytes);
+
+}  // namespace common

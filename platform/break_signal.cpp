@@ -2,6 +2,7 @@
 // signal handler: set flags and write one byte to a non-blocking pipe, so that a program
 // waiting for a key wakes up and sees the break at once.
 #include "platform/break_signal.h"
+#include "platform/testing/seams.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -70,14 +71,14 @@ bool terminal_hung_up() { return hung_up_flag != 0; }
 
 int break_wake_fd() { return wake_read_fd; }
 
+}  // namespace platform
+
 // Clears the flags and the wake-ups still in the pipe, so the next test starts calm.
 void test_seams::reset_break() {
-  break_flag = 0;
-  hung_up_flag = 0;
-  if (wake_read_fd < 0) return;
+  platform::break_flag = 0;
+  platform::hung_up_flag = 0;
+  if (platform::wake_read_fd < 0) return;
   char drain[64];
-  while (read(wake_read_fd, drain, sizeof drain) > 0) {
+  while (read(platform::wake_read_fd, drain, sizeof drain) > 0) {
   }
 }
-
-}  // namespace platform

@@ -24,7 +24,4 @@ bool terminal_hung_up();
 // it beside the terminal.
 int break_wake_fd();
 
-// For tests: clears the flag.
-void test_seams::reset_break();
-
 }  // namespace platform

@@ -12,9 +12,11 @@
 #include "platform/headless_presenter.h"
 #include "platform/program.h"
 
-std::uint8_t console::text_attr = 7;
+namespace console {
 
-namespace platform {
+using namespace platform;
+
+std::uint8_t text_attr = 7;
 
 namespace {
 
@@ -26,18 +28,18 @@ constexpr std::uint8_t KEY_ENTER = 13;
 constexpr std::uint8_t KEY_ESC = 27;
 constexpr std::uint8_t KEY_CTRL_C = 3;
 
-ScreenMemory screen;
-std::unique_ptr<Presenter> presenter;
+ScreenMemory memory;
+std::unique_ptr<Presenter> current_presenter;
 std::deque<std::uint8_t> key_queue;
-bool present_during_work = false;
+bool presenting_during_work = false;
 std::chrono::steady_clock::time_point last_present;
 std::uint64_t presented_generation = 0;
 
 // A console that nobody started still has somewhere to go: a headless presenter without
 // keys, so that a wait for a key ends with ScriptExhausted instead of hanging.
 Presenter& active_presenter() {
-  if (!presenter) presenter = std::make_unique<HeadlessPresenter>();
-  return *presenter;
+  if (!current_presenter) current_presenter = std::make_unique<HeadlessPresenter>();
+  return *current_presenter;
 }
 
 // During long work the screen reaches the terminal too: once the screen memory changed
@@ -45,20 +47,20 @@ Presenter& active_presenter() {
 // that the quick work after a key goes out whole at the next wait. A clock read only when
 // the screen memory changed.
 void present_if_due() {
-  if (!present_during_work || screen.generation() == presented_generation) return;
+  if (!presenting_during_work || memory.generation() == presented_generation) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - last_present < PRESENT_DURING_WORK_MS) return;
-  console::flush();
+  flush();
 }
 
 // The work after a wait starts now.
 void note_wait_ended() {
-  if (present_during_work) last_present = std::chrono::steady_clock::now();
+  if (presenting_during_work) last_present = std::chrono::steady_clock::now();
 }
 
 // One byte through the console's character handling; BEL rings instead of writing.
 void put_byte(std::uint8_t ch) {
-  if (screen.write_char(ch, console::text_attr)) active_presenter().bell();
+  if (memory.write_char(ch, text_attr)) active_presenter().bell();
 }
 
 void put_bytes(std::string_view text) {
@@ -67,12 +69,12 @@ void put_bytes(std::string_view text) {
 
 // Waits until the queue holds a byte, showing the screen first; break ends the wait.
 std::uint8_t next_key_byte() {
-  console::check_break();
+  check_break();
   while (key_queue.empty()) {
-    console::flush();
+    flush();
     active_presenter().wait_input(-1, key_queue);
     note_wait_ended();
-    console::check_break();
+    check_break();
   }
   const std::uint8_t byte = key_queue.front();
   key_queue.pop_front();
@@ -82,9 +84,9 @@ std::uint8_t next_key_byte() {
 // Takes back the echo of the line's last character: the cell before the cursor, which is
 // the previous row's last window column when the echo had wrapped onto a new row.
 void erase_echoed_char() {
-  const Window& w = screen.window();
-  int col = screen.cursor_col();
-  int row = screen.cursor_row();
+  const Window& w = memory.window();
+  int col = memory.cursor_col();
+  int row = memory.cursor_row();
   if (col > w.x1) {
     --col;
   } else if (row > w.y1) {
@@ -93,146 +95,144 @@ void erase_echoed_char() {
   } else {
     return;  // the echo has scrolled out of the window
   }
-  std::uint8_t* cell = screen.bytes() + ScreenMemory::offset(col, row);
+  std::uint8_t* cell = memory.bytes() + ScreenMemory::offset(col, row);
   cell[0] = ' ';
-  cell[1] = console::text_attr;
-  screen.touch();
-  screen.goto_xy(col - w.x1 + 1, row - w.y1 + 1);
+  cell[1] = text_attr;
+  memory.touch();
+  memory.goto_xy(col - w.x1 + 1, row - w.y1 + 1);
 }
 
 }  // namespace
 
-ScreenMemory& console::screen() { return screen; }
+ScreenMemory& screen() { return memory; }
 
-void console::start(std::unique_ptr<Presenter> new_presenter) {
-  screen = ScreenMemory();
-  console::text_attr = 7;
+void start(std::unique_ptr<Presenter> new_presenter) {
+  memory = ScreenMemory();
+  text_attr = 7;
   key_queue.clear();
-  presenter = std::move(new_presenter);
+  current_presenter = std::move(new_presenter);
 }
 
-Presenter* console::presenter() { return presenter.get(); }
+Presenter* presenter() { return current_presenter.get(); }
 
-void console::flush() {
-  if (!presenter) return;
-  presenter->present(screen);
-  presented_generation = screen.generation();
-  if (present_during_work) last_present = std::chrono::steady_clock::now();
+void flush() {
+  if (!current_presenter) return;
+  current_presenter->present(memory);
+  presented_generation = memory.generation();
+  if (presenting_during_work) last_present = std::chrono::steady_clock::now();
 }
 
-void console::present_during_work(bool on) {
-  present_during_work = on;
+void present_during_work(bool on) {
+  presenting_during_work = on;
   last_present = std::chrono::steady_clock::now();
   set_work_progress_hook(on ? present_if_due : nullptr);
 }
 
 // A break ends the program with 255; the "^C" is shown only while there is a terminal.
-void console::check_break() {
+void check_break() {
   if (!break_pending()) return;
   if (terminal_hung_up()) halt(255);
   put_bytes("^C\r\n");
-  console::flush();
+  flush();
   add_end_text("^C");
   halt(255);
 }
 
-}  // namespace platform
+void window(int x1, int y1, int x2, int y2) { memory.set_window(x1, y1, x2, y2); }
+void clear_window() { memory.clear_window(text_attr); }
+void goto_xy(int x, int y) { memory.goto_xy(x, y); }
+int where_x() { return memory.where_x(); }
+int where_y() { return memory.where_y(); }
+void insert_line() { memory.insert_line(text_attr); }
+void delete_line() { memory.delete_line(text_attr); }
 
-using platform::screen;
-
-void console::window(int x1, int y1, int x2, int y2) { screen.set_window(x1, y1, x2, y2); }
-void console::clear_window() { screen.clear_window(console::text_attr); }
-void console::goto_xy(int x, int y) { screen.goto_xy(x, y); }
-int console::where_x() { return screen.where_x(); }
-int console::where_y() { return screen.where_y(); }
-void console::insert_line() { screen.insert_line(console::text_attr); }
-void console::delete_line() { screen.delete_line(console::text_attr); }
-
-void console::write(std::string_view text) {
-  console::check_break();
-  platform::put_bytes(text);
-  platform::present_if_due();
+void write(std::string_view text) {
+  check_break();
+  put_bytes(text);
+  present_if_due();
 }
 
-void console::write_line(std::string_view text) {
-  console::check_break();
-  platform::put_bytes(text);
-  platform::put_bytes("\r\n");
-  platform::present_if_due();
+void write_line(std::string_view text) {
+  check_break();
+  put_bytes(text);
+  put_bytes("\r\n");
+  present_if_due();
 }
 
 // DOS's line input: the echo follows the cursor and wraps like any other output.
-std::string console::read_line() {
+std::string read_line() {
   std::string line;
   for (;;) {
-    const std::uint8_t key = platform::next_key_byte();
+    const std::uint8_t key = next_key_byte();
     if (key == 0) {
-      platform::next_key_byte();  // the scan code of an extended key: no editing role
-    } else if (key == platform::KEY_ENTER) {
-      platform::put_bytes("\r\n");
+      next_key_byte();  // the scan code of an extended key: no editing role
+    } else if (key == KEY_ENTER) {
+      put_bytes("\r\n");
       return line;
-    } else if (key == platform::KEY_BACKSPACE) {
+    } else if (key == KEY_BACKSPACE) {
       if (!line.empty()) {
         line.pop_back();
-        platform::erase_echoed_char();
+        erase_echoed_char();
       }
-    } else if (key == platform::KEY_ESC) {
+    } else if (key == KEY_ESC) {
       while (!line.empty()) {
         line.pop_back();
-        platform::erase_echoed_char();
+        erase_echoed_char();
       }
-    } else if (key == platform::KEY_CTRL_C) {
+    } else if (key == KEY_CTRL_C) {
       platform::raise_break();
-      console::check_break();
-    } else if (key >= 32 && line.size() < platform::LINE_INPUT_MAX) {
+      check_break();
+    } else if (key >= 32 && line.size() < LINE_INPUT_MAX) {
       line.push_back(static_cast<char>(key));
-      platform::put_byte(key);
+      put_byte(key);
     }
   }
 }
 
-std::uint8_t console::read_key() { return platform::next_key_byte(); }
+std::uint8_t read_key() { return next_key_byte(); }
 
 // An empty queue sleeps on the terminal until it has something (a key, a resize, a break, a
 // signal), so a loop that asks and asks stays asleep; nothing here asks while it works.
-bool console::key_pressed() {
-  console::check_break();
-  if (platform::key_queue.empty()) {
-    console::flush();
-    platform::active_presenter().wait_input(-1, platform::key_queue);
-    platform::note_wait_ended();
-    console::check_break();
+bool key_pressed() {
+  check_break();
+  if (key_queue.empty()) {
+    flush();
+    active_presenter().wait_input(-1, key_queue);
+    note_wait_ended();
+    check_break();
   }
-  return !platform::key_queue.empty();
+  return !key_queue.empty();
 }
 
 // A terminal has no tone generator: a tone that could be heard rings the bell once.
-void console::sound(int hz) {
-  if (hz > 18) platform::active_presenter().bell();
+void sound(int hz) {
+  if (hz > 18) active_presenter().bell();
 }
 
-void console::delay(int delay_ms) {
-  console::flush();
-  platform::active_presenter().delay(delay_ms);
-  platform::note_wait_ended();
+void delay(int delay_ms) {
+  flush();
+  active_presenter().delay(delay_ms);
+  note_wait_ended();
 }
 
-void console::no_sound() {}
+void no_sound() {}
 
 // Only the video BIOS's mode query: the mode, 80 columns, display page 0.
-void console::software_interrupt(std::uint8_t interrupt, console::Registers& regs) {
+void software_interrupt(std::uint8_t interrupt, console::Registers& regs) {
   if (interrupt != 0x10 || regs.ah() != 0x0F) return;
-  regs.set_al(static_cast<std::uint8_t>(platform::active_presenter().video_mode()));
+  regs.set_al(static_cast<std::uint8_t>(active_presenter().video_mode()));
   regs.set_ah(platform::SCREEN_COLS);
   regs.bx = static_cast<std::uint16_t>(regs.bx & 0x00FF);
 }
 
-std::uint8_t* console::screen_segment(std::uint16_t segment) {
-  if (segment == 0xB000 || segment == 0xB800) return screen.bytes();
+std::uint8_t* screen_segment(std::uint16_t segment) {
+  if (segment == 0xB000 || segment == 0xB800) return memory.bytes();
   return nullptr;
 }
 
-void console::screen_touched() {
-  screen.touch();
-  platform::present_if_due();
+void screen_touched() {
+  memory.touch();
+  present_if_due();
 }
+
+}  // namespace console

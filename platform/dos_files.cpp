@@ -10,12 +10,13 @@
 #include "platform/dos_paths.h"
 #include "platform/host_files.h"
 #include "platform/program.h"
+#include "platform/testing/seams.h"
 
 namespace dos {
 
 namespace {
 
-int io_result = 0;
+int pending_result = 0;
 
 std::string cut_name(std::string_view name) { return std::string(name.substr(0, MAX_PATH)); }
 
@@ -75,12 +76,10 @@ int UntypedOpen::finish() {
   return 0;
 }
 
-void set_result(int code) { io_result = code; }
-bool result_pending() { return io_result != 0; }
+void set_result(int code) { pending_result = code; }
+bool result_pending() { return pending_result != 0; }
 
 int file_mode = FILE_MODE_READ_WRITE;
-
-void test_seams::set_disk_space(std::int64_t bytes) { test_seams::set_disk_space(bytes); }
 
 void assign(UntypedFile& f, std::string_view name) {
   release(f);
@@ -106,7 +105,7 @@ void assign_host_path(UntypedFile& f, std::string_view host_path) {
 // file let go, and the name mapped to a host path. On failure the result is set (or was
 // pending already) and the answer's error is not 0.
 static HostName host_name_for_open(UntypedFile& f, NameUse use) {
-  if (result_pending()) return HostName{test_seams::peek_io_result(), {}};
+  if (result_pending()) return HostName{pending_result, {}};
   if (!f.assigned) {
     set_result(FILE_NOT_ASSIGNED);
     return HostName{FILE_NOT_ASSIGNED, {}};
@@ -275,18 +274,16 @@ void refuse_own_program_file(std::string_view dos_name) {
 
 int io_result() {
   platform::work_progress();
-  const int code = io_result;
-  io_result = 0;
+  const int code = pending_result;
+  pending_result = 0;
   return code;
 }
 
-int test_seams::peek_io_result() { return io_result; }
-
 void io_check(std::uint32_t site) {
   platform::work_progress();
-  if (io_result == 0) return;
-  const int code = io_result;
-  io_result = 0;
+  if (pending_result == 0) return;
+  const int code = pending_result;
+  pending_result = 0;
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code, site >> 16,
                 site & 0xFFFF);
@@ -294,3 +291,5 @@ void io_check(std::uint32_t site) {
 }
 
 }  // namespace dos
+
+int test_seams::peek_io_result() { return dos::pending_result; }

@@ -139,12 +139,4 @@ int io_result();
 // site names the calling operation: its high 16 bits are SSSS, its low 16 bits OOOO.
 void io_check(std::uint32_t site);
 
-// For tests: the pending result without resetting it.
-int test_seams::peek_io_result();
-
-// For tests: the disk holds only this many more bytes for every write of this layer (block
-// writes, text writes, the private copy of a running program file); negative: no limit.
-// The limit is the host layer's (host_files.h).
-void test_seams::set_disk_space(std::int64_t bytes);
-
 }  // namespace dos

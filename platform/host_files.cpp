@@ -1,6 +1,7 @@
 // The host side of the DOS files: system calls on files and directories, each answering a
 // DOS error code through the one table below.
 #include "platform/host_files.h"
+#include "platform/testing/seams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,9 +29,22 @@ constexpr int DISK_WRITE_ERROR = 101;
 constexpr int WRITE_PROTECTED = 150;  // critical error 0 + 150
 constexpr int GENERAL_FAILURE = 162;  // critical error 12 + 150
 
-std::int64_t disk_space_left = -1;  // negative: no limit
-bool unnamed_copies_allowed = true;
-std::vector<std::string> synced_paths;
+// What a test put between the files and the disk (platform/testing/seams.h). The programs
+// never install one: their writes, copies and flushes go to the disk as it is.
+struct Seam {
+  std::int64_t disk_space_left = -1;  // negative: no limit
+  bool unnamed_copies_allowed = true;
+  bool syncs_recorded = false;
+  std::vector<std::string> synced_paths;
+};
+Seam* seam = nullptr;
+
+// The seam a test sets, installed at its first use.
+Seam& test_seam() {
+  static Seam installed;
+  seam = &installed;
+  return installed;
+}
 
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -104,6 +118,11 @@ FileInfo info_from(const struct stat& st) {
 
 // The descriptor's path as the kernel names it, for the record of flushes.
 std::string path_of(int fd) { return link_target("/proc/self/fd/" + std::to_string(fd)); }
+
+// A flush that worked, for a test that reads the flushes back.
+void note_synced(int fd) {
+  if (seam != nullptr && seam->syncs_recorded) seam->synced_paths.push_back(path_of(fd));
+}
 
 }  // namespace
 
@@ -242,8 +261,9 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
   Answer<std::size_t> done;
   while (done.value < size) {
     std::size_t chunk = size - done.value;
-    if (disk_space_left >= 0) {
-      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(disk_space_left));
+    const bool limited = seam != nullptr && seam->disk_space_left >= 0;
+    if (limited) {
+      chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
       if (chunk == 0) break;
     }
     const ssize_t n = pwrite(fd, bytes + done.value, chunk,
@@ -255,14 +275,14 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
     }
     if (n == 0) break;
     done.value += static_cast<std::size_t>(n);
-    if (disk_space_left >= 0) disk_space_left -= n;
+    if (limited) seam->disk_space_left -= n;
   }
   return done;
 }
 
 int sync_file(int fd) {
   if (fsync(fd) != 0) return dos_error(errno, {});
-  synced_paths.push_back(path_of(fd));
+  note_synced(fd);
   return 0;
 }
 
@@ -271,7 +291,7 @@ int sync_directory(const std::string& dir) {
   if (fd < 0) return dos_error(errno, dir);
   const int synced = fsync(fd);
   const int err = errno;
-  if (synced == 0) synced_paths.push_back(path_of(fd));
+  if (synced == 0) note_synced(fd);
   ::close(fd);
   // A file system that cannot flush a directory has nothing to flush.
   if (synced != 0 && err != EINVAL) return dos_error(err, dir);
@@ -320,6 +340,7 @@ int rename_over(const std::string& from, const std::string& to) {
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix) {
   Answer<PrivateCopy> copy;
   int fd = -1;
+  const bool unnamed_copies_allowed = seam == nullptr || seam->unnamed_copies_allowed;
   if (unnamed_copies_allowed) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   // EOPNOTSUPP and EISDIR (an older kernel) tell a file system without unnamed files.
   if (fd < 0 && unnamed_copies_allowed && errno != EOPNOTSUPP && errno != EISDIR) {
@@ -377,13 +398,18 @@ std::string link_target(const std::string& path) {
   }
 }
 
-void test_seams::set_disk_space(std::int64_t bytes) { disk_space_left = bytes; }
-void test_seams::set_unnamed_copies(bool allowed) { unnamed_copies_allowed = allowed; }
+}  // namespace host
 
-std::vector<std::string> test_seams::take_synced_paths() {
-  std::vector<std::string> paths = std::move(synced_paths);
-  synced_paths.clear();
-  return paths;
+void test_seams::set_disk_space(std::int64_t bytes) { host::test_seam().disk_space_left = bytes; }
+
+void test_seams::set_unnamed_copies(bool allowed) {
+  host::test_seam().unnamed_copies_allowed = allowed;
 }
 
-}  // namespace host
+std::vector<std::string> test_seams::take_synced_paths() {
+  host::Seam& seam = host::test_seam();
+  seam.syncs_recorded = true;
+  std::vector<std::string> paths = std::move(seam.synced_paths);
+  seam.synced_paths.clear();
+  return paths;
+}

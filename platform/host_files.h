@@ -1,7 +1,7 @@
 // The host side of the DOS files: the only code that makes system calls on files and
 // directories. Each call answers its value and a DOS error code (0 when it worked); the
 // table from host errors to DOS codes, what counts as a full disk, the running program
-// that Linux will not open for writing, and the disk limit of the tests live here alone.
+// that Linux will not open for writing, and the test seams of the disk live here alone.
 // The DOS rules (the I/O result, record sizes, text lines, the 2 GiB limit, the read-only
 // attribute) stay above it, in the DOS file units.
 #pragma once
@@ -116,13 +116,5 @@ bool process_exists(pid_t pid);
 
 // The target of a symbolic link; empty when it cannot be read.
 std::string link_target(const std::string& path);
-
-// For tests: the disk holds only this many more bytes for every write of this layer;
-// negative: no limit.
-void test_seams::set_disk_space(std::int64_t bytes);
-// For tests: no unnamed files, as on a file system without them.
-void test_seams::set_unnamed_copies(bool allowed);
-// For tests: the paths (a file's or a directory's) flushed since the last call, in order.
-std::vector<std::string> test_seams::take_synced_paths();
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/testing/seams.h"
 
 namespace dos {
 
@@ -117,8 +118,6 @@ bool host_names_are_utf8() {
   return *utf8_override;
 }
 
-void test_seams::set_host_names_utf8(std::optional<bool> utf8) { utf8_override = utf8; }
-
 std::vector<std::string> host_spellings(std::string_view dos_component) {
   const std::string as_is(dos_component);
   if (!host_names_are_utf8() || all_ascii(dos_component)) return {as_is};
@@ -141,3 +140,5 @@ std::string dos_name_of_host_path(std::string_view host_path) {
 }
 
 }  // namespace dos
+
+void test_seams::set_host_names_utf8(std::optional<bool> utf8) { dos::utf8_override = utf8; }

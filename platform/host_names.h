@@ -15,8 +15,6 @@ namespace dos {
 // Are host names taken as UTF-8? The user's locale decides (its character set, as LC_ALL,
 // LC_CTYPE or LANG give it), asked once.
 bool host_names_are_utf8();
-// For tests: fixes the answer; nothing asks the locale again.
-void test_seams::set_host_names_utf8(std::optional<bool> utf8);
 
 // The host spellings that one component of a DOS name may stand for, in the order a lookup
 // tries them; a new file is made under the first. In a UTF-8 locale: the component's letters

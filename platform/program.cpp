@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/host_files.h"
+#include "platform/testing/seams.h"
 
 namespace platform {
 
@@ -67,8 +68,6 @@ const std::string& own_path() {
   return *own_path_value;
 }
 
-void test_seams::set_own_path(std::string path) { own_path_value = std::move(path); }
-
 void add_end_text(std::string text) { end_texts.push_back(std::move(text)); }
 
 void stop_with_line(std::string_view line, int exit_code) {
@@ -78,8 +77,6 @@ void stop_with_line(std::string_view line, int exit_code) {
 }
 
 void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
-
-void test_seams::set_halt_throws(bool on) { halt_throws = on; }
 
 void set_work_progress_hook(void (*hook)()) { work_progress_hook = hook; }
 
@@ -111,6 +108,10 @@ void halt(int exit_code) {
 }
 
 }  // namespace platform
+
+void test_seams::set_own_path(std::string path) { platform::own_path_value = std::move(path); }
+
+void test_seams::set_halt_throws(bool on) { platform::halt_throws = on; }
 
 // Both separators of a path count, and a drive's ":" ends the directory part too.
 void dos::split_path(std::string_view path, std::string& dir, std::string& name, std::string& ext) {

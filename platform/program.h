@@ -1,5 +1,5 @@
-// The program's own services: its own path, dos::split_path, and the end of the run with an exit
-// code. Every end gives the terminal back as it was, deletes private copies that were not
+// The program's own services: its own path, the split of a DOS path, and the end of the run
+// with an exit code. Every end gives the terminal back as it was, deletes private copies that were not
 // put in place, and repeats on standard error the texts that the program ended with.
 #pragma once
 
@@ -18,11 +18,9 @@ void program_start(std::string_view name);
 // The resolved /proc/self/exe, read once at start; empty when it cannot be read or names a
 // file that is gone. A host path, never cut or mapped.
 const std::string& own_path();
-// For tests: sets what own_path() answers.
-void test_seams::set_own_path(std::string path);
 
 // Ends the program with the exit code: end hooks run, the presenter shut down, end texts
-// written to standard error. Never returns (in tests, the halt hook may throw instead).
+// written to standard error. Never returns (a test may have it throw instead).
 [[noreturn]] void halt(int exit_code);
 
 // A text that the program ends with on the screen ("^C", the run-time error line, ...):
@@ -36,13 +34,6 @@ void add_end_text(std::string text);
 // Work to do at every end before the exit (deleting a private copy, say). Runs once.
 void add_end_hook(std::function<void()> hook);
 
-// Thrown by halt instead of exiting, once test_seams::set_halt_throws(true): lets tests run whole
-// programs in-process.
-struct test_seams::ProgramExit {
-  int exit_code;
-};
-void test_seams::set_halt_throws(bool on);
-
 // Long work (file operations) reports here now and then, so that the screen can reach the
 // terminal while it runs; the console sets the hook. Costs a call when nothing is set.
 void set_work_progress_hook(void (*hook)());
@@ -53,4 +44,8 @@ void work_progress();
 // Splits a DOS path: dir up to and including its last "\", "/" or ":" (at most 67
 // characters), name the rest up to its first "." (at most 8), ext the rest from that "."
 // (at most 4, the dot included).
-void dos::split_path(std::string_view path, std::string& dir, std::string& name, std::string& ext);
+namespace dos {
+
+void split_path(std::string_view path, std::string& dir, std::string& name, std::string& ext);
+
+}  // namespace dos

@@ -1,0 +1,43 @@
+// The test seams of the platform: what a test may change about how the platform meets the
+// system, and what it may read back that no program needs. The programs never include this
+// header; while no test has set a seam, the platform behaves as it does for the programs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace test_seams {
+
+// Thrown by platform::halt instead of exiting, once set_halt_throws(true): lets tests run
+// whole programs in-process.
+struct ProgramExit {
+  int exit_code;
+};
+void set_halt_throws(bool on);
+
+// Sets what platform::own_path() answers.
+void set_own_path(std::string path);
+
+// Clears the break flag.
+void reset_break();
+
+// The pending I/O result without resetting it.
+int peek_io_result();
+
+// Fixes whether host names are taken as UTF-8; nothing asks the locale again.
+void set_host_names_utf8(std::optional<bool> utf8);
+
+// A disk that holds only this many more bytes for every write of the host layer (block
+// writes, text writes, the private copy of a running program file); negative: no limit
+// (the disk as it is).
+void set_disk_space(std::int64_t bytes);
+// No unnamed files, as on a file system without them (false), or the file system's own
+// answer again (true).
+void set_unnamed_copies(bool allowed);
+// The paths (a file's or a directory's) flushed since the last call, in order. Kept only
+// from the first call on: the first call starts the record and answers nothing.
+std::vector<std::string> take_synced_paths();
+
+}  // namespace test_seams
