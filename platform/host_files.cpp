@@ -1,7 +1,6 @@
 // The host side of the DOS files: system calls on files and directories, each answering a
 // DOS error code through the one table below.
 #include "platform/host_files.h"
-#include "platform/testing/seams.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,19 +14,22 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/dos_errors.h"
+#include "platform/testing/seams.h"
+
 namespace host {
 
 namespace {
 
 // DOS error codes that the table gives.
-constexpr int FILE_NOT_FOUND = 2;
-constexpr int PATH_NOT_FOUND = 3;
-constexpr int TOO_MANY_OPEN_FILES = 4;
-constexpr int ACCESS_DENIED = 5;
-constexpr int NOT_SAME_DEVICE = 17;
-constexpr int DISK_WRITE_ERROR = 101;
-constexpr int WRITE_PROTECTED = 150;  // critical error 0 + 150
-constexpr int GENERAL_FAILURE = 162;  // critical error 12 + 150
+using dos::ACCESS_DENIED;
+using dos::DISK_WRITE_ERROR;
+using dos::FILE_NOT_FOUND;
+using dos::GENERAL_FAILURE;
+using dos::NOT_SAME_DEVICE;
+using dos::PATH_NOT_FOUND;
+using dos::TOO_MANY_OPEN_FILES;
+using dos::WRITE_PROTECTED;
 
 // What a test put between the files and the disk (platform/testing/seams.h). The programs
 // never install one: their writes, copies and flushes go to the disk as it is.
