@@ -1,6 +1,6 @@
 // The program's own services: its own path, the split of a DOS path, and the end of the run
-// with an exit code. Every end gives the terminal back as it was, deletes private copies that were not
-// put in place, and repeats on standard error the texts that the program ended with.
+// with an exit code. Every end gives the terminal back as it was, deletes private copies that
+// were not put in place, and repeats on standard error the texts that the program ended with.
 #pragma once
 
 #include <functional>

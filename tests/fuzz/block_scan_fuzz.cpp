@@ -169,11 +169,13 @@ void check_config_scan(FuzzedDataProvider& in) {
 
   MemoryFile plain{file, {}};
   Bytes want_block(shape.block_size);
-  const common::TaggedBlockScan want = scan_reference::config_scan(plain.reader(), want_block.data());
+  const common::TaggedBlockScan want =
+      scan_reference::config_scan(plain.reader(), want_block.data());
 
   MemoryFile fast{file, {}};
   Bytes got_block(shape.block_size);
-  const common::TaggedBlockScan got = upgrade::scan_for_block(fast.reader(), got_block.data(), piece);
+  const common::TaggedBlockScan got =
+      upgrade::scan_for_block(fast.reader(), got_block.data(), piece);
 
   if (got.position != want.position) fail("configuration scan: another end position");
   if (got.block_bytes != want.block_bytes) fail("configuration scan: another byte count");

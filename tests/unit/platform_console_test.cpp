@@ -226,9 +226,12 @@ TEST_F(ConsoleTest, LongWorkPresentsAtMostEveryFiftyMilliseconds) {
     void (*then)();
   };
   const Step steps[] = {
-      {"a console write", [] { console::goto_xy(1, 1); console::write("a"); }, [] { console::write(""); }},
-      {"a direct write", [] { console::screen_segment(0xB800)[0] = 'b'; }, [] { console::screen_touched(); }},
-      {"a file operation", [] { console::goto_xy(1, 1); console::write("c"); }, [] { platform::work_progress(); }},
+      {"a console write", [] { console::goto_xy(1, 1); console::write("a"); },
+       [] { console::write(""); }},
+      {"a direct write", [] { console::screen_segment(0xB800)[0] = 'b'; },
+       [] { console::screen_touched(); }},
+      {"a file operation", [] { console::goto_xy(1, 1); console::write("c"); },
+       [] { platform::work_progress(); }},
   };
   char expected = 'a';
   for (const Step& step : steps) {
