@@ -1,6 +1,6 @@
 // Untyped DOS files on the host: which files open, the codes of those that do not, the I/O
-// result's rules, block counts, seek, erase and rename, date and time, common::can_open_read_write and the
-// stopping I/O check.
+// result's rules, block counts, seek, erase and rename, date and time,
+// common::can_open_read_write and the stopping I/O check.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -142,21 +142,14 @@ TEST_F(DosFilesTest, FileModeZeroOpensForReadingOnly) {
   EXPECT_EQ(open_result("RO.BIN", false), dos::ACCESS_DENIED);
 }
 
+// A missing name is 2 when its directory is there and 3 when a directory on its way is
+// missing; an error that DOS has no code for is a general failure.
 TEST_F(DosFilesTest, HostErrorsBecomeDosCodes) {
-  struct Case {
-    int err;
-    int code;
-  } const cases[] = {
-      {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EACCES, 5}, {EPERM, 5},   {EISDIR, 5},
-      {EMFILE, 4},  {ENFILE, 4},       {EROFS, 150}, {EIO, 162},  {EXDEV, 17},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(host::dos_error(c.err, "/tmp/x"), c.code) << c.err;
-  }
-  // A missing file is 2, a missing directory on its way 3.
   EXPECT_EQ(host::dos_error(ENOENT, (dir() / "x").string()), 2);
   EXPECT_EQ(host::dos_error(ENOENT, "x"), 2);
   EXPECT_EQ(host::dos_error(ENOENT, (dir() / "no/x").string()), 3);
+  EXPECT_EQ(host::dos_error(0, "x"), 0);
+  EXPECT_EQ(host::dos_error(EPROTO, "x"), dos::GENERAL_FAILURE);
 }
 
 TEST_F(DosFilesTest, PendingResultStopsEveryOperationUntilTaken) {

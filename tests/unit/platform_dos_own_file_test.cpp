@@ -105,12 +105,22 @@ class DosOwnFileTest : public dos_test::TempDirTest {
 
 // The copy is made at the open, to prove it can be: without a name where the file system
 // allows it, so that no kill leaves it behind; else under a name that carries the process
-// id, by which a later viewer tells a copy whose owner is gone.
+// id, by which a later viewer tells a copy whose owner is gone. The installed file keeps
+// the program's mode bits, the set-user-ID bit among them.
 TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
-  for (const bool unnamed : {true, false}) {
-    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+  struct Case {
+    bool unnamed;
+    unsigned mode;
+    const char* mode_text;
+  };
+  for (const Case& c : {Case{true, 0750, "0750"}, Case{false, 0750, "0750"},
+                        Case{true, 04755, "04755"}}) {
+    const bool unnamed = c.unnamed;
+    SCOPED_TRACE(std::string(unnamed ? "unnamed copy" : "named copy") + ", mode " +
+                 c.mode_text);
     test_seams::set_unnamed_copies(unnamed);
     fs::copy_file(program_ + ".orig", program_, fs::copy_options::overwrite_existing);
+    fs::permissions(program_, static_cast<fs::perms>(c.mode));
     start_program();
     const struct stat before = stat_of();
     dos::UntypedFile f;
@@ -145,6 +155,7 @@ TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
     const struct stat after = stat_of();
     EXPECT_NE(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_TRUE(leftovers().empty());
     stop_program();
   }

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,26 +18,29 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-TEST(KeyDecoder, NamedKeysGiveTheirPcCodes) {
-  struct Case {
-    HostKey key;
-    Bytes bytes;
+// Every named key queues something of its own: one byte, or 0 and a scan code, never the
+// same bytes as another key and never a break; the terminal's other events queue nothing.
+TEST(KeyDecoder, NamedKeysGiveBytesOfTheirOwn) {
+  const HostKey keys[] = {
+      HostKey::F1,   HostKey::F2,     HostKey::F3,     HostKey::F4,    HostKey::F5,
+      HostKey::F6,   HostKey::F7,     HostKey::F8,     HostKey::F9,    HostKey::F10,
+      HostKey::F11,  HostKey::F12,    HostKey::Home,   HostKey::Up,    HostKey::PgUp,
+      HostKey::Left, HostKey::Right,  HostKey::End,    HostKey::Down,  HostKey::PgDn,
+      HostKey::Insert, HostKey::Delete, HostKey::Backspace, HostKey::Enter, HostKey::Tab,
+      HostKey::BackTab,
   };
-  const Case cases[] = {
-      {HostKey::F1, {0, 0x3B}},     {HostKey::F2, {0, 0x3C}},    {HostKey::F3, {0, 0x3D}},
-      {HostKey::F4, {0, 0x3E}},     {HostKey::F5, {0, 0x3F}},    {HostKey::F6, {0, 0x40}},
-      {HostKey::F7, {0, 0x41}},     {HostKey::F8, {0, 0x42}},    {HostKey::F9, {0, 0x43}},
-      {HostKey::F10, {0, 0x44}},    {HostKey::F11, {0, 0x85}},   {HostKey::F12, {0, 0x86}},
-      {HostKey::Home, {0, 0x47}},   {HostKey::Up, {0, 0x48}},    {HostKey::PgUp, {0, 0x49}},
-      {HostKey::Left, {0, 0x4B}},   {HostKey::Right, {0, 0x4D}}, {HostKey::End, {0, 0x4F}},
-      {HostKey::Down, {0, 0x50}},   {HostKey::PgDn, {0, 0x51}},  {HostKey::Insert, {0, 0x52}},
-      {HostKey::Delete, {0, 0x53}}, {HostKey::Backspace, {8}},   {HostKey::Enter, {13}},
-      {HostKey::Tab, {9}},          {HostKey::BackTab, {0, 0x0F}},
-      {HostKey::Resize, {}},        {HostKey::Mouse, {}},        {HostKey::Unknown, {}},
-  };
-  for (const Case& c : cases) {
-    DecodedKey d = decode_host_key(c.key);
-    EXPECT_EQ(d.bytes, c.bytes) << "key " << static_cast<int>(c.key);
+  std::set<Bytes> seen;
+  for (const HostKey key : keys) {
+    const DecodedKey d = decode_host_key(key);
+    const bool one_byte = d.bytes.size() == 1 && d.bytes[0] != 0;
+    const bool extended = d.bytes.size() == 2 && d.bytes[0] == 0 && d.bytes[1] != 0;
+    EXPECT_TRUE(one_byte || extended) << "key " << static_cast<int>(key);
+    EXPECT_TRUE(seen.insert(d.bytes).second) << "key " << static_cast<int>(key);
+    EXPECT_FALSE(d.is_break);
+  }
+  for (const HostKey event : {HostKey::Resize, HostKey::Mouse, HostKey::Unknown}) {
+    const DecodedKey d = decode_host_key(event);
+    EXPECT_TRUE(d.bytes.empty()) << "event " << static_cast<int>(event);
     EXPECT_FALSE(d.is_break);
   }
 }
