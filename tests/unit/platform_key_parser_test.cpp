@@ -123,11 +123,15 @@ TEST(KeyParser, UnknownSequencesAndMouseReportsAreSwallowedWhole) {
       "\x1b[<0;10;5m",             // SGR mouse release
       "\x1b[200~",                 // bracketed paste start
       "\x1b[I",                    // focus in
+      "\x1b[99@",                  // an unknown number before rxvt's Ctrl-Shift final
+      "\x1b[2;5@",                 // rxvt's finals take no modifier parameter
       "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27A",
   };
   for (const std::string& s : swallowed) {
     ParsedInput got = parse("a" + s + "\x1b[B");
     EXPECT_EQ(got.keys, (Bytes{'a', 0, 0x50})) << s.substr(1);
+    // A typed key right behind the sequence is not taken for a part of it.
+    EXPECT_EQ(parse(s + "b").keys, (Bytes{'b'})) << s.substr(1);
   }
 }
 
