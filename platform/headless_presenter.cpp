@@ -40,8 +40,4 @@ void HeadlessPresenter::wait_input(int /*timeout_ms*/, std::deque<std::uint8_t>&
   }
 }
 
-void HeadlessPresenter::push_keys(const std::vector<std::uint8_t>& keys) {
-  script_.insert(script_.end(), keys.begin(), keys.end());
-}
-
 }  // namespace platform

@@ -36,9 +36,6 @@ class HeadlessPresenter : public Presenter {
   int video_mode() const override { return mode_; }
   void shutdown() override { shut_down_ = true; }
 
-  // Appends keys to the script.
-  void push_keys(const std::vector<std::uint8_t>& keys);
-
   // The screen memory as it was each time the program waited for a key with an empty
   // queue, in order; frames().back() is the latest such wait.
   const std::vector<std::array<std::uint8_t, VIDEOLEN>>& frames() const { return frames_; }

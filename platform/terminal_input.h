@@ -42,8 +42,6 @@ class TerminalInput {
   // At the end: waits briefly for a query answer still on its way, so that it does not
   // reach the shell.
   void settle();
-  // True once the terminal answered that it speaks the keyboard protocol.
-  bool protocol_on() const { return protocol_on_; }
 
  private:
   void handle(const ParsedInput& parsed, std::deque<std::uint8_t>& keys);
