@@ -18,6 +18,7 @@
 #include "e2e/vellix_shipped_pages.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/file_bytes.h"
+#include "support/proc_process.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -78,18 +79,9 @@ void write_to_terminal(const Session& s, const std::string& bytes) {
   out << bytes;
 }
 
-// The state letter of /proc/PID/stat ('T' once stopped); 0 when the process is gone.
-char process_state(int pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  const std::size_t close = line.rfind(')');
-  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : 0;
-}
-
 bool wait_state(int pid, char state) {
   for (int i = 0; i < 1000; ++i) {
-    if (process_state(pid) == state) return true;
+    if (proc_process::state(pid) == state) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;

@@ -31,6 +31,11 @@ std::optional<std::vector<std::string>> stat_fields(int pid) {
   return fields;
 }
 
+char state(int pid) {
+  const auto f = stat_fields(pid);
+  return f && !(*f)[0].empty() ? (*f)[0][0] : 0;
+}
+
 bool running(int pid) {
   const auto f = stat_fields(pid);
   return f && (*f)[0] != "Z" && (*f)[0] != "X";

@@ -15,6 +15,9 @@ namespace proc_process {
 // [12]); nothing once the process is gone.
 std::optional<std::vector<std::string>> stat_fields(int pid);
 
+// The state letter of the process ('S' asleep, 'T' stopped, 'Z' a zombie); 0 once it is gone.
+char state(int pid);
+
 // True while the process exists and is no zombie.
 bool running(int pid);
 
