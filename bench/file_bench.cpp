@@ -68,7 +68,7 @@ constexpr std::int64_t PAIRS_FILE_BYTES = 16 * MIB;
 constexpr std::int64_t RECORD_FROM_END = 64 * 1024;
 // Where the record search starts when the record stores no position: the first position
 // tried is the record's first search position.
-constexpr std::int64_t SEARCH_FALLBACK_START = viewer::first_search_position - 1;
+constexpr std::int64_t SEARCH_FALLBACK_START = viewer::FIRST_SEARCH_POSITION - 1;
 constexpr std::uint8_t ENTER_KEY = 13;
 constexpr std::uint32_t SITE_BENCH = 0x0009'0001;
 
@@ -437,12 +437,12 @@ void check_updated(const std::string& path, std::int64_t record_pos,
     note("update: the program file is " + std::to_string(bytes.size()) +
          " bytes afterwards, not 64 MiB");
   DocumentRecord stored;
-  if (static_cast<std::int64_t>(bytes.size()) >= record_pos + static_cast<std::int64_t>(record_size)) {
+  if (static_cast<std::int64_t>(bytes.size()) >= record_pos + static_cast<std::int64_t>(RECORD_SIZE)) {
     std::memcpy(&stored, bytes.data() + record_pos, sizeof stored);
     const DocumentRecord& shown = vellix_document_record;
     bool same = stored.key_tag == shipped_key_tag() &&
                 static_cast<std::int16_t>(stored.last_line) == static_cast<std::int16_t>(shown.last_line);
-    for (int i = 0; i < record_lines; ++i) same = same && stored.lines[i] == shown.lines[i];
+    for (int i = 0; i < RECORD_LINES; ++i) same = same && stored.lines[i] == shown.lines[i];
     if (!same) note("update: the record in the program file does not hold the document");
   }
   struct stat st {};

@@ -19,10 +19,10 @@
 namespace viewer {
 namespace {
 
-constexpr std::string_view usage_line =
+constexpr std::string_view USAGE_LINE =
     "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]";
 
-constexpr std::string_view help_text =
+constexpr std::string_view HELP_TEXT =
     "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]\n"
     "\n"
     "Without arguments: the document viewer on the terminal.\n"
@@ -46,7 +46,7 @@ void direct_to(ExportFile& export_file, std::string_view file) {
     export_file.target = ExchangeTarget::StandardStreams;
     return;
   }
-  if (file.empty() || file.starts_with('-')) script::usage_error(usage_line);
+  if (file.empty() || file.starts_with('-')) script::usage_error(USAGE_LINE);
   if (file.size() > dos::MAX_PATH) {
     std::fputs("vellix: FILE: names are at most 79 characters\n", stderr);
     platform::halt(2);
@@ -96,13 +96,13 @@ void run_command_line(int argc, char** argv) {
   const std::string_view option = argv[1];
   const char* file = argc > 2 ? argv[2] : nullptr;
   if (option == "--help" && argc == 2) {
-    std::fwrite(help_text.data(), 1, help_text.size(), stdout);
+    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
     platform::halt(0);
   }
   if (option == "--version" && argc == 2) print_version();
   if (option == "--export" && argc <= 3) export_document(file);
   if (option == "--import" && argc <= 3) import_document(file);
-  script::usage_error(usage_line);
+  script::usage_error(USAGE_LINE);
 }
 
 }  // namespace viewer

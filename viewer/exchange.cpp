@@ -19,15 +19,15 @@ namespace {
 dos::TextFile exchange_file;
 
 // Places of the file operations in the run-time error line.
-constexpr std::uint32_t site_erase_backup = 0x0E30'0010;
-constexpr std::uint32_t site_rename_to_backup = 0x0E30'0020;
-constexpr std::uint32_t site_write_line = 0x0E30'0030;
-constexpr std::uint32_t site_close_export = 0x0E30'0040;
-constexpr std::uint32_t site_end_test = 0x0E30'0050;
-constexpr std::uint32_t site_read_line = 0x0E30'0060;
-constexpr std::uint32_t site_end_test_after = 0x0E30'0070;
-constexpr std::uint32_t site_close_import = 0x0E30'0080;
-constexpr std::uint32_t site_own_program_file = 0x0E30'0090;
+constexpr std::uint32_t SITE_ERASE_BACKUP = 0x0E30'0010;
+constexpr std::uint32_t SITE_RENAME_TO_BACKUP = 0x0E30'0020;
+constexpr std::uint32_t SITE_WRITE_LINE = 0x0E30'0030;
+constexpr std::uint32_t SITE_CLOSE_EXPORT = 0x0E30'0040;
+constexpr std::uint32_t SITE_END_TEST = 0x0E30'0050;
+constexpr std::uint32_t SITE_READ_LINE = 0x0E30'0060;
+constexpr std::uint32_t SITE_END_TEST_AFTER = 0x0E30'0070;
+constexpr std::uint32_t SITE_CLOSE_IMPORT = 0x0E30'0080;
+constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
 
 // Binds the text file to the file of the export or the import; the empty name is the
 // standard stream.
@@ -56,20 +56,20 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   const std::string backup_path = platform::cut(file.name + ".BAK", dos::MAX_PATH);
   dos::refuse_own_program_file(backup_path);
   dos::refuse_own_program_file(file.path);
-  dos::io_check(site_own_program_file);
+  dos::io_check(SITE_OWN_PROGRAM_FILE);
 
   if (file.target == ExchangeTarget::NamedWithBackup) {
     if (common::can_open_read_write(backup_path)) {
       dos::UntypedFile backup;
       dos::assign(backup, backup_path);
       dos::erase(backup);
-      dos::io_check(site_erase_backup);
+      dos::io_check(SITE_ERASE_BACKUP);
     }
     if (common::can_open_read_write(file.path)) {
       dos::UntypedFile previous;
       dos::assign(previous, file.path);
       dos::rename(previous, backup_path);
-      dos::io_check(site_rename_to_backup);
+      dos::io_check(SITE_RENAME_TO_BACKUP);
     }
   }
 
@@ -81,10 +81,10 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   const int last = last_line_in_bounds(state.document);
   for (int index = 0; index <= last; ++index) {
     dos::write_line(exchange_file, state.document.lines[index].view());
-    dos::io_check(site_write_line);
+    dos::io_check(SITE_WRITE_LINE);
   }
   dos::close(exchange_file);
-  dos::io_check(site_close_export);
+  dos::io_check(SITE_CLOSE_EXPORT);
   return std::nullopt;
 }
 
@@ -93,7 +93,7 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
 // of 23.
 std::optional<std::uint8_t> import_text(ViewerState& state) {
   const ExportFile& file = state.export_file;
-  LineString (&lines)[record_lines] = state.document.lines;
+  LineString (&lines)[RECORD_LINES] = state.document.lines;
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + file.path);
 
   bind_exchange_file(file);
@@ -101,34 +101,34 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   if (dos::io_result() != 0) {
     show_message(state,
                  " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
-    return keys::enter;
+    return keys::ENTER;
   }
 
   std::string line;
   int last = -1;
   for (;;) {
     const bool at_end = dos::eof(exchange_file);
-    dos::io_check(site_end_test);
-    if (at_end || last >= last_line_max) break;
+    dos::io_check(SITE_END_TEST);
+    if (at_end || last >= LAST_LINE_MAX) break;
     ++last;
-    dos::read_line(exchange_file, line_max_chars, line);
-    dos::io_check(site_read_line);
+    dos::read_line(exchange_file, LINE_MAX_CHARS, line);
+    dos::io_check(SITE_READ_LINE);
     lines[last].assign(line);
   }
   const bool more = !dos::eof(exchange_file);
-  dos::io_check(site_end_test_after);
+  dos::io_check(SITE_END_TEST_AFTER);
   std::optional<std::uint8_t> key;
   if (more)
     key = show_message(state, " \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
 
   dos::close(exchange_file);
-  dos::io_check(site_close_import);
+  dos::io_check(SITE_CLOSE_IMPORT);
 
-  while (last < page_lines) {
+  while (last < PAGE_LINES) {
     ++last;
     lines[last].len = 0;
   }
-  while (last % page_lines != 0 && last < last_line_max) {
+  while (last % PAGE_LINES != 0 && last < LAST_LINE_MAX) {
     ++last;
     lines[last].len = 0;
   }

@@ -10,16 +10,16 @@
 namespace viewer {
 
 namespace {
-constexpr std::size_t work_max_chars = 80;
+constexpr std::size_t WORK_MAX_CHARS = 80;
 }
 
 // A text padded with blanks on the right, or cut, to exactly the width. A width above 80
 // gives 80 characters, the most the working string holds; 0 or less gives an empty text.
 std::string pad_right(std::string_view text, int width) {
-  std::string padded = platform::cut(text, work_max_chars);
+  std::string padded = platform::cut(text, WORK_MAX_CHARS);
   if (width <= 0) return {};
   std::size_t cells = static_cast<std::size_t>(width);
-  if (cells > work_max_chars) cells = work_max_chars;
+  if (cells > WORK_MAX_CHARS) cells = WORK_MAX_CHARS;
   if (padded.size() < cells) padded.append(cells - padded.size(), ' ');
   return padded.substr(0, cells);
 }
@@ -27,11 +27,11 @@ std::string pad_right(std::string_view text, int width) {
 // A text in the middle of the width: half of the spare columns in front (the smaller half
 // when their number is odd), the rest behind; a text as wide or wider is cut on the right.
 std::string center(std::string_view text, int width) {
-  std::string padded = platform::cut(text, work_max_chars);
+  std::string padded = platform::cut(text, WORK_MAX_CHARS);
   int front = (width - static_cast<int>(padded.size())) / 2;
   if (front > 0) {
     padded.insert(0, static_cast<std::size_t>(front), ' ');
-    padded.resize(std::min(padded.size(), work_max_chars));
+    padded.resize(std::min(padded.size(), WORK_MAX_CHARS));
   }
   return pad_right(padded, width);
 }

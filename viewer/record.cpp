@@ -10,28 +10,28 @@
 namespace viewer {
 namespace {
 
-constexpr std::uint16_t shipped_colours[7] = {13, 10, 7, 12, 27, 14, 15};
-constexpr std::uint16_t shipped_mono[7] = {15, 15, 7, 15, 112, 15, 15};
+constexpr std::uint16_t SHIPPED_COLOURS[7] = {13, 10, 7, 12, 27, 14, 15};
+constexpr std::uint16_t SHIPPED_MONO[7] = {15, 15, 7, 15, 112, 15, 15};
 
 // Every byte of the record as shipped: the tag, the notes, empty slots after them (zero
 // bytes), the two attribute tables, no stored position yet and six pages of body.
 consteval DocumentRecord shipped_record() {
   DocumentRecord rec{};
-  rec.key_tag.len = static_cast<std::uint8_t>(key_tag::tag_chars);
-  for (std::size_t i = 0; i < key_tag::tag_chars; ++i)
+  rec.key_tag.len = static_cast<std::uint8_t>(key_tag::TAG_CHARS);
+  for (std::size_t i = 0; i < key_tag::TAG_CHARS; ++i)
     rec.key_tag.chars[i] = key_tag::plain_char(i);
   int index = 0;
-  for (std::string_view text : shipped_document::lines) {
+  for (std::string_view text : shipped_document::LINES) {
     LineString& line = rec.lines[index++];
     line.len = static_cast<std::uint8_t>(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) line.chars[i] = text[i];
   }
   for (int i = 0; i < 7; ++i) {
-    rec.colour_attributes[i] = shipped_colours[i];
-    rec.mono_attributes[i] = shipped_mono[i];
+    rec.colour_attributes[i] = SHIPPED_COLOURS[i];
+    rec.mono_attributes[i] = SHIPPED_MONO[i];
   }
   rec.position_before_record = 0;
-  rec.last_line = static_cast<std::int16_t>(shipped_document::last_line);
+  rec.last_line = static_cast<std::int16_t>(shipped_document::LAST_LINE);
   return rec;
 }
 
@@ -52,10 +52,10 @@ RECORD_UNGUARDED constinit DocumentRecord vellix_document_record = shipped_recor
 // so that the compiler cannot fold it into a plain copy in the program file.
 TagString shipped_key_tag() {
   TagString tag{};
-  const volatile std::uint8_t* encoded = key_tag::encoded.data();
-  tag.len = static_cast<std::uint8_t>(key_tag::tag_chars);
-  for (std::size_t i = 0; i < key_tag::tag_chars; ++i)
-    tag.chars[i] = static_cast<char>(encoded[i] ^ key_tag::mask);
+  const volatile std::uint8_t* encoded = key_tag::ENCODED.data();
+  tag.len = static_cast<std::uint8_t>(key_tag::TAG_CHARS);
+  for (std::size_t i = 0; i < key_tag::TAG_CHARS; ++i)
+    tag.chars[i] = static_cast<char>(encoded[i] ^ key_tag::MASK);
   return tag;
 }
 
@@ -66,7 +66,7 @@ TagHead tag_head(const TagString& tag) {
 // A damaged last line above the last slot must not lead the viewer past the record.
 int last_line_in_bounds(const DocumentRecord& document) {
   const int last = document.last_line;
-  return last > last_line_max ? last_line_max : last;
+  return last > LAST_LINE_MAX ? LAST_LINE_MAX : last;
 }
 
 }  // namespace viewer

@@ -19,22 +19,22 @@
 
 namespace viewer {
 
-constexpr int record_lines = 277;    // lines 0 (the title) to 276
-constexpr int line_max_chars = 79;
-constexpr int last_line_max = 276;   // the last slot a body line may take
-constexpr int page_lines = 23;       // the body lines of one screen page
-constexpr std::size_t record_size = 22225;
+constexpr int RECORD_LINES = 277;    // lines 0 (the title) to 276
+constexpr int LINE_MAX_CHARS = 79;
+constexpr int LAST_LINE_MAX = 276;   // the last slot a body line may take
+constexpr int PAGE_LINES = 23;       // the body lines of one screen page
+constexpr std::size_t RECORD_SIZE = 22225;
 // The first file position the search tries when the record stores none.
-constexpr std::int32_t first_search_position = 7441;
+constexpr std::int32_t FIRST_SEARCH_POSITION = 7441;
 
-using LineString = platform::ShortString<line_max_chars>;
+using LineString = platform::ShortString<LINE_MAX_CHARS>;
 using TagString = platform::ShortString<30>;
 
 #pragma pack(push, 1)
 // The record type; the same layout serves the shipped record and the self-update's copy.
 struct DocumentRecord {
   TagString key_tag;                            // the key tag that the search finds
-  LineString lines[record_lines];               // line 0 the title, then the body lines
+  LineString lines[RECORD_LINES];               // line 0 the title, then the body lines
   platform::LeU16 colour_attributes[7];         // the colour table, entries 1 to 7
   platform::LeU16 mono_attributes[7];           // the monochrome table, entries 1 to 7
   platform::LeI32 position_before_record;       // file position one byte before the record
@@ -42,7 +42,7 @@ struct DocumentRecord {
 };
 #pragma pack(pop)
 
-static_assert(sizeof(DocumentRecord) == record_size);
+static_assert(sizeof(DocumentRecord) == RECORD_SIZE);
 static_assert(offsetof(DocumentRecord, key_tag) == 0);
 static_assert(offsetof(DocumentRecord, lines) == 31);
 static_assert(offsetof(DocumentRecord, colour_attributes) == 22191);
@@ -51,10 +51,10 @@ static_assert(offsetof(DocumentRecord, position_before_record) == 22219);
 static_assert(offsetof(DocumentRecord, last_line) == 22223);
 
 // Where the build stamps the record's file position minus 1.
-constexpr std::size_t stored_position_offset = offsetof(DocumentRecord, position_before_record);
+constexpr std::size_t STORED_POSITION_OFFSET = offsetof(DocumentRecord, position_before_record);
 
 // The name of the shipped record's symbol, by which the build finds it in the linked file.
-constexpr std::string_view record_symbol = "vellix_document_record";
+constexpr std::string_view RECORD_SYMBOL = "vellix_document_record";
 
 // The two bytes the search tests at each position before it reads a whole record: the
 // tag's length byte and its first character.

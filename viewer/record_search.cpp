@@ -18,8 +18,8 @@ std::optional<std::int64_t> find_record(const common::ReadAt& read_at, std::int6
   if (key_head.size() < 2) key_head.push_back(head.bytes[1]);
   const common::TaggedBlockScan found =
       common::scan_for_tagged_block(read_at, start + 1, head.bytes, key_head,
-                            reinterpret_cast<std::uint8_t*>(&block), record_size, piece_bytes);
-  if (found.block_bytes < record_size) return std::nullopt;
+                            reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE, piece_bytes);
+  if (found.block_bytes < RECORD_SIZE) return std::nullopt;
   return found.position;
 }
 

@@ -15,7 +15,7 @@
 namespace viewer {
 
 // The size of one piece of the scan.
-constexpr std::size_t search_piece_bytes = 256 * 1024;
+constexpr std::size_t SEARCH_PIECE_BYTES = 256 * 1024;
 
 // Tries the positions start + 1, start + 2, ... in turn. At a position whose two bytes equal
 // head it reads a whole record into block: a short read ends the search with no answer, a
@@ -25,6 +25,6 @@ constexpr std::size_t search_piece_bytes = 256 * 1024;
 std::optional<std::int64_t> find_record(const common::ReadAt& read_at, std::int64_t start,
                                         const TagHead& head, const TagString& key,
                                         DocumentRecord& block,
-                                        std::size_t piece_bytes = search_piece_bytes);
+                                        std::size_t piece_bytes = SEARCH_PIECE_BYTES);
 
 }  // namespace viewer

@@ -9,10 +9,10 @@
 namespace viewer {
 namespace {
 
-constexpr std::uint8_t cursor_block_char = 0xDB;
-constexpr std::uint8_t cursor_block_attr = 0x70;
-constexpr std::uint8_t ctrl_c = 3;
-constexpr int status_width = 79;
+constexpr std::uint8_t CURSOR_BLOCK_CHAR = 0xDB;
+constexpr std::uint8_t CURSOR_BLOCK_ATTR = 0x70;
+constexpr std::uint8_t CTRL_C = 3;
+constexpr int STATUS_WIDTH = 79;
 
 // The message as a line of text: without the mark that opens it on the status row, the
 // mark that closes it and the request for a key that a script cannot press.
@@ -42,8 +42,8 @@ void hide_cursor(const ViewerState& state, int col, int row) {
   if (screen == nullptr) return;
   if (col < 1 || col > platform::SCREEN_COLS || row < 1 || row > platform::SCREEN_ROWS) return;
   const int at = platform::ScreenMemory::offset(col, row);
-  screen[at] = cursor_block_char;
-  screen[at + 1] = cursor_block_attr;
+  screen[at] = CURSOR_BLOCK_CHAR;
+  screen[at + 1] = CURSOR_BLOCK_ATTR;
   console::screen_touched();
   console::goto_xy(col, row);
 }
@@ -73,7 +73,7 @@ std::uint8_t wait_for_key(const ViewerState& state) {
   }
   std::uint8_t code = console::read_key();
   if (code == 0) code = console::read_key();
-  if (code == ctrl_c) {
+  if (code == CTRL_C) {
     restore_user_screen(state);
     platform::halt(0);
   }
@@ -97,9 +97,9 @@ void show_status(const ViewerState& state, std::string_view text) {
   }
   console::text_attr = active_attr(state, 5);
   console::goto_xy(1, 1);
-  console::write(pad_right(state.document.lines[0].view(), status_width));
+  console::write(pad_right(state.document.lines[0].view(), STATUS_WIDTH));
   console::goto_xy(1, platform::SCREEN_ROWS);
-  console::write(pad_right(text, status_width));
+  console::write(pad_right(text, STATUS_WIDTH));
   console::text_attr = active_attr(state, 7);
 }
 

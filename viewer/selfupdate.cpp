@@ -26,19 +26,19 @@ namespace {
 dos::UntypedFile program_file;
 
 // Places of the file operations in the run-time error line.
-constexpr std::uint32_t site_open = 0x0E40'0010;
-constexpr std::uint32_t site_search_seek = 0x0E40'0020;
-constexpr std::uint32_t site_search_read = 0x0E40'0030;
-constexpr std::uint32_t site_write_seek = 0x0E40'0040;
-constexpr std::uint32_t site_write = 0x0E40'0050;
-constexpr std::uint32_t site_close = 0x0E40'0060;
+constexpr std::uint32_t SITE_OPEN = 0x0E40'0010;
+constexpr std::uint32_t SITE_SEARCH_SEEK = 0x0E40'0020;
+constexpr std::uint32_t SITE_SEARCH_READ = 0x0E40'0030;
+constexpr std::uint32_t SITE_WRITE_SEEK = 0x0E40'0040;
+constexpr std::uint32_t SITE_WRITE = 0x0E40'0050;
+constexpr std::uint32_t SITE_CLOSE = 0x0E40'0060;
 
-constexpr std::string_view msg_updating =
+constexpr std::string_view MSG_UPDATING =
     "\xAF\xAF\xCD\xCD\xAF Updating Configuration \xAE\xCD\xCD\xAE\xAE";
-constexpr std::string_view msg_corrupted = "File corrupted: Re-load from distribution disk!";
-constexpr std::string_view msg_write_error =
+constexpr std::string_view MSG_CORRUPTED = "File corrupted: Re-load from distribution disk!";
+constexpr std::string_view MSG_WRITE_ERROR =
     "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE";
-constexpr std::string_view msg_no_program_file = "Program file not known: document not stored!";
+constexpr std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: document not stored!";
 
 // Ends the run with a line at the cursor that the status row left, kept readable after the
 // terminal is given back.
@@ -52,34 +52,34 @@ constexpr std::string_view msg_no_program_file = "Program file not known: docume
 
 // Finds the record in the program file and writes the document into it.
 void store_document(ViewerState& state) {
-  show_status(state, center(msg_updating, 79));
+  show_status(state, center(MSG_UPDATING, 79));
 
   const std::string& own = platform::own_path();
-  if (own.empty()) end_with_line(msg_no_program_file);
+  if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE);
   // The file is opened by its whole host path.
   dos::assign_host_path(program_file, own);
   dos::reset(program_file, 1);
-  dos::io_check(site_open);
+  dos::io_check(SITE_OPEN);
 
   // The search reads the file by a seek and a block read, each under the stopping check.
   const common::ReadAt read_program_file = [](std::int64_t pos, std::uint8_t* buf,
                                                     std::size_t count) {
-    return dos::read_bytes_at(program_file, pos, buf, count, site_search_seek, site_search_read);
+    return dos::read_bytes_at(program_file, pos, buf, count, SITE_SEARCH_SEEK, SITE_SEARCH_READ);
   };
   // The search starts one byte after the stored position; none stored, it tries 7441 first.
   std::int32_t start = state.document.position_before_record;
-  if (start == 0) start = first_search_position - 1;
+  if (start == 0) start = FIRST_SEARCH_POSITION - 1;
   // The record as the file holds it; only its lines, last line and position are replaced.
   auto stored = std::make_unique<DocumentRecord>();
   const std::optional<std::int64_t> found = find_record(
       read_program_file, start, tag_head(shipped_key_tag()), shipped_key_tag(), *stored);
-  if (!found) end_with_line(msg_corrupted);
+  if (!found) end_with_line(MSG_CORRUPTED);
   const auto record_position = static_cast<std::int32_t>(*found);
 
   dos::seek(program_file, record_position);
-  dos::io_check(site_write_seek);
+  dos::io_check(SITE_WRITE_SEEK);
   // Each line's length and counted characters; the rest of the slot keeps the file's bytes.
-  for (int index = 0; index < record_lines; ++index) {
+  for (int index = 0; index < RECORD_LINES; ++index) {
     const LineString& from = state.document.lines[index];
     LineString& to = stored->lines[index];
     to.len = from.len;
@@ -89,14 +89,14 @@ void store_document(ViewerState& state) {
   stored->last_line = state.document.last_line;
 
   std::size_t bytes_written = 0;
-  dos::block_write(program_file, stored.get(), record_size, bytes_written);
-  dos::io_check(site_write);
-  if (bytes_written != record_size) {
-    show_message(state, msg_write_error);
+  dos::block_write(program_file, stored.get(), RECORD_SIZE, bytes_written);
+  dos::io_check(SITE_WRITE);
+  if (bytes_written != RECORD_SIZE) {
+    show_message(state, MSG_WRITE_ERROR);
     platform::halt(7);
   }
   dos::close(program_file);
-  dos::io_check(site_close);
+  dos::io_check(SITE_CLOSE);
 }
 
 }  // namespace viewer

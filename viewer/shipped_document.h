@@ -7,7 +7,7 @@
 
 namespace viewer::shipped_document {
 
-inline constexpr std::string_view lines[] = {
+inline constexpr std::string_view LINES[] = {
     "                    Zentorix Menu System - Distribution Notes",
     "Welcome to Zentorix, the menu program from Tallowmere. These notes come on the",
     "distribution disk with the program. Please read them before you install an",
@@ -149,12 +149,12 @@ inline constexpr std::string_view lines[] = {
     "",
 };
 
-inline constexpr int last_line = 138;
-static_assert(sizeof(lines) / sizeof(lines[0]) == last_line + 1);
+inline constexpr int LAST_LINE = 138;
+static_assert(sizeof(LINES) / sizeof(LINES[0]) == LAST_LINE + 1);
 
 // Every line fits a screen row without wrapping.
 consteval bool lines_fit() {
-  for (std::string_view line : lines)
+  for (std::string_view line : LINES)
     if (line.size() > 79) return false;
   return true;
 }

@@ -22,10 +22,10 @@
 
 namespace {
 
-using viewer::record_size;
-using viewer::record_symbol;
-using viewer::stored_position_offset;
-constexpr std::size_t search_start = viewer::first_search_position;
+using viewer::RECORD_SIZE;
+using viewer::RECORD_SYMBOL;
+using viewer::STORED_POSITION_OFFSET;
+constexpr std::size_t search_start = viewer::FIRST_SEARCH_POSITION;
 
 struct Failure {
   std::string message;
@@ -62,7 +62,7 @@ std::optional<Elf64_Sym> find_symbol(const Bytes& file, const Elf64_Ehdr& header
         if (name_at >= file.size()) continue;
         const char* name = reinterpret_cast<const char*>(file.data() + name_at);
         const std::size_t room = file.size() - name_at;
-        if (std::string_view(name, strnlen(name, room)) == record_symbol &&
+        if (std::string_view(name, strnlen(name, room)) == RECORD_SYMBOL &&
             symbol.st_shndx != SHN_UNDEF)
           return symbol;
       }
@@ -89,8 +89,8 @@ std::uint64_t file_offset_of(const Bytes& file, const Elf64_Ehdr& header, std::u
 
 // The key tag the record search compares with: the length byte and the 30 characters.
 Bytes key_tag_bytes() {
-  Bytes tag{static_cast<std::uint8_t>(viewer::key_tag::tag_chars)};
-  for (std::size_t i = 0; i < viewer::key_tag::tag_chars; ++i)
+  Bytes tag{static_cast<std::uint8_t>(viewer::key_tag::TAG_CHARS)};
+  for (std::size_t i = 0; i < viewer::key_tag::TAG_CHARS; ++i)
     tag.push_back(static_cast<std::uint8_t>(viewer::key_tag::plain_char(i)));
   return tag;
 }
@@ -100,8 +100,8 @@ Bytes key_tag_bytes() {
 // from there.
 std::vector<std::uint64_t> acceptable_positions(const Bytes& file, const Bytes& tag) {
   std::vector<std::uint64_t> found;
-  if (file.size() < record_size) return found;
-  for (std::uint64_t p = search_start; p + record_size <= file.size(); ++p) {
+  if (file.size() < RECORD_SIZE) return found;
+  for (std::uint64_t p = search_start; p + RECORD_SIZE <= file.size(); ++p) {
     if (file[p] != tag[0] || file[p + 1] != tag[1]) continue;
     if (std::memcmp(file.data() + p, tag.data(), tag.size()) == 0) found.push_back(p);
   }
@@ -127,12 +127,12 @@ std::uint64_t stamp(const std::string& path) {
     throw Failure{"not a little-endian ELF64 file"};
 
   const auto symbol = find_symbol(file, header);
-  if (!symbol) throw Failure{"no symbol " + std::string(record_symbol) + " in the symbol tables"};
-  if (symbol->st_size != record_size)
-    throw Failure{std::string(record_symbol) + " is " + std::to_string(symbol->st_size) +
+  if (!symbol) throw Failure{"no symbol " + std::string(RECORD_SYMBOL) + " in the symbol tables"};
+  if (symbol->st_size != RECORD_SIZE)
+    throw Failure{std::string(RECORD_SYMBOL) + " is " + std::to_string(symbol->st_size) +
                   " bytes, not " +
-                  std::to_string(record_size)};
-  const std::uint64_t record = file_offset_of(file, header, symbol->st_value, record_size);
+                  std::to_string(RECORD_SIZE)};
+  const std::uint64_t record = file_offset_of(file, header, symbol->st_value, RECORD_SIZE);
 
   const Bytes tag = key_tag_bytes();
   if (std::memcmp(file.data() + record, tag.data(), tag.size()) != 0)
@@ -151,7 +151,7 @@ std::uint64_t stamp(const std::string& path) {
   for (int i = 0; i < 4; ++i) le[i] = static_cast<std::uint8_t>(stored >> (8 * i));
   std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
   if (!out) throw Failure{"cannot open for writing"};
-  out.seekp(static_cast<std::streamoff>(record + stored_position_offset));
+  out.seekp(static_cast<std::streamoff>(record + STORED_POSITION_OFFSET));
   out.write(reinterpret_cast<const char*>(le), sizeof le);
   out.close();
   if (!out) throw Failure{"writing the stored position failed"};

@@ -21,8 +21,8 @@ static_assert(end_of_file.size() == 79);
 
 namespace viewer {
 
-constinit const std::string_view status_top_of_file = top_of_file;
-constinit const std::string_view status_mid_of_file = mid_of_file;
-constinit const std::string_view status_end_of_file = end_of_file;
+constinit const std::string_view STATUS_TOP_OF_FILE = top_of_file;
+constinit const std::string_view STATUS_MID_OF_FILE = mid_of_file;
+constinit const std::string_view STATUS_END_OF_FILE = end_of_file;
 
 }  // namespace viewer

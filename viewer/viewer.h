@@ -15,23 +15,23 @@ namespace viewer {
 
 // Key codes: the character of an ordinary key, the scan code of an extended one.
 namespace keys {
-constexpr std::uint8_t enter = 13;
-constexpr std::uint8_t esc = 27;
-constexpr std::uint8_t f1 = 0x3B;
-constexpr std::uint8_t f6 = 0x40;
-constexpr std::uint8_t f9 = 0x43;
-constexpr std::uint8_t home = 0x47;
-constexpr std::uint8_t up = 0x48;
-constexpr std::uint8_t pgup = 0x49;
-constexpr std::uint8_t end = 0x4F;
-constexpr std::uint8_t down = 0x50;
-constexpr std::uint8_t pgdn = 0x51;
+constexpr std::uint8_t ENTER = 13;
+constexpr std::uint8_t ESC = 27;
+constexpr std::uint8_t F1 = 0x3B;
+constexpr std::uint8_t F6 = 0x40;
+constexpr std::uint8_t F9 = 0x43;
+constexpr std::uint8_t HOME = 0x47;
+constexpr std::uint8_t UP = 0x48;
+constexpr std::uint8_t PGUP = 0x49;
+constexpr std::uint8_t END = 0x4F;
+constexpr std::uint8_t DOWN = 0x50;
+constexpr std::uint8_t PGDN = 0x51;
 }  // namespace keys
 
 // The three status texts, 79 characters each.
-extern const std::string_view status_top_of_file;
-extern const std::string_view status_mid_of_file;
-extern const std::string_view status_end_of_file;
+extern const std::string_view STATUS_TOP_OF_FILE;
+extern const std::string_view STATUS_MID_OF_FILE;
+extern const std::string_view STATUS_END_OF_FILE;
 
 // Where the export and the import find their file: the named file with the export's backup
 // (the command bar's way), the named file alone, or the standard output and input.

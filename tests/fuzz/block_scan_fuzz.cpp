@@ -189,7 +189,7 @@ void check_record_search(FuzzedDataProvider& in) {
   const TagString key = shipped_key_tag();
   Bytes tag(sizeof(TagString));
   std::memcpy(tag.data(), &key, sizeof(TagString));
-  const std::int64_t size_hint = in.ConsumeIntegralInRange<std::int64_t>(0, 3 * record_size);
+  const std::int64_t size_hint = in.ConsumeIntegralInRange<std::int64_t>(0, 3 * RECORD_SIZE);
   std::int32_t start = 0;
   if (in.ConsumeBool()) {
     start = in.ConsumeIntegral<std::int32_t>();
@@ -197,17 +197,17 @@ void check_record_search(FuzzedDataProvider& in) {
     start = static_cast<std::int32_t>(
         in.ConsumeIntegralInRange<std::int64_t>(-3, size_hint + 3));
   }
-  const Shape shape{record_size, tag, tag.size(), static_cast<std::int64_t>(start) + 1};
+  const Shape shape{RECORD_SIZE, tag, tag.size(), static_cast<std::int64_t>(start) + 1};
   // Files begin at position 0 whatever the start; the plants gather around it.
   const Bytes file = make_file(in, Shape{shape.block_size, shape.tag, shape.tag_head,
                                          std::clamp<std::int64_t>(shape.first, 0, size_hint)});
-  const std::size_t piece = piece_size(in, shape.block_size, search_piece_bytes);
+  const std::size_t piece = piece_size(in, shape.block_size, SEARCH_PIECE_BYTES);
 
   MemoryFile plain{file, {}};
   DocumentRecord want_block{};
   const std::optional<std::int64_t> want = scan_reference::record_search(
       plain.reader(), start, tag_head(key).bytes, tag.data(), reinterpret_cast<std::uint8_t*>(&want_block),
-      record_size);
+      RECORD_SIZE);
 
   MemoryFile fast{file, {}};
   DocumentRecord got_block{};
@@ -215,7 +215,7 @@ void check_record_search(FuzzedDataProvider& in) {
       find_record(fast.reader(), start, tag_head(key), key, got_block, piece);
 
   if (got != want) fail("record search: another answer");
-  if (got && std::memcmp(&got_block, &want_block, record_size) != 0)
+  if (got && std::memcmp(&got_block, &want_block, RECORD_SIZE) != 0)
     fail("record search: another record taken");
   if (!fast.read_once_from(shape.first)) fail("record search: a byte read twice");
 }

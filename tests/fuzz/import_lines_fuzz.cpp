@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One Enter in the script dismisses the warning; the break flag is clear.
   test_seams::reset_break();
   console::start(std::make_unique<platform::HeadlessPresenter>(
-      std::vector<std::uint8_t>{keys::enter}));
+      std::vector<std::uint8_t>{keys::ENTER}));
   stale_document();
   viewer::ViewerState state;
   state.export_file.path = import_name;
@@ -172,10 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (maxent < 23 || maxent > 276 || maxent % 23 != 0)
     fail("the last line out of bounds or off a page");
   if (maxent != expected_maxent(static_cast<int>(want.lines.size()))) fail("wrong last line");
-  if (key != (want.more ? std::optional<std::uint8_t>(keys::enter) : std::nullopt))
+  if (key != (want.more ? std::optional<std::uint8_t>(keys::ENTER) : std::nullopt))
     fail("the warning came or stayed away wrongly");
 
-  for (int i = 0; i < record_lines; ++i) {
+  for (int i = 0; i < RECORD_LINES; ++i) {
     const LineString& line = vellix_document_record.lines[i];
     if (line.len > LINE_CHARS) fail("a line longer than 79 characters");
     if (i < static_cast<int>(want.lines.size())) {

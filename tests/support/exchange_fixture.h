@@ -108,7 +108,7 @@ class ExchangeFixture : public ::testing::Test {
   // A document of "Line NNN" lines, title "Title", with the given last line.
   static void numbered_document(int maxent) {
     document.lines[0].assign("Title");
-    for (int i = 1; i < record_lines; ++i) document.lines[i].assign("Line " + std::to_string(i));
+    for (int i = 1; i < RECORD_LINES; ++i) document.lines[i].assign("Line " + std::to_string(i));
     document.last_line = static_cast<std::int16_t>(maxent);
   }
 

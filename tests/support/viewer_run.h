@@ -33,11 +33,11 @@ using Keys = std::vector<std::uint8_t>;
 
 // Extended keys as the console delivers them: 0, then the scan code.
 inline Keys ext(std::uint8_t scan) { return {0, scan}; }
-inline const Keys key_pgdn = ext(keys::pgdn), key_pgup = ext(keys::pgup),
-                  key_home = ext(keys::home), key_end = ext(keys::end), key_up = ext(keys::up),
-                  key_down = ext(keys::down),
-                  key_f1 = ext(keys::f1), key_f6 = ext(keys::f6), key_f9 = ext(keys::f9),
-                  key_esc = {keys::esc}, key_enter = {keys::enter}, key_ctrl_c = {3};
+inline const Keys key_pgdn = ext(keys::PGDN), key_pgup = ext(keys::PGUP),
+                  key_home = ext(keys::HOME), key_end = ext(keys::END), key_up = ext(keys::UP),
+                  key_down = ext(keys::DOWN),
+                  key_f1 = ext(keys::F1), key_f6 = ext(keys::F6), key_f9 = ext(keys::F9),
+                  key_esc = {keys::ESC}, key_enter = {keys::ENTER}, key_ctrl_c = {3};
 
 inline std::string row_text(const Frame& frame, int row, int from_col = 1, int to_col = 80) {
   std::string text;
@@ -83,7 +83,7 @@ class ViewerRun : public ::testing::Test {
   // would be seen.
   static void use_numbered_document(int maxent) {
     document.lines[0].assign("Numbered Title");
-    for (int i = 1; i < record_lines; ++i) document.lines[i].assign(numbered_line(i));
+    for (int i = 1; i < RECORD_LINES; ++i) document.lines[i].assign(numbered_line(i));
     document.last_line = static_cast<std::int16_t>(maxent);
   }
 
@@ -111,7 +111,7 @@ class ViewerRun : public ::testing::Test {
   static Keys script(std::initializer_list<Keys> keys, bool esc = true) {
     Keys all;
     for (const Keys& k : keys) all.insert(all.end(), k.begin(), k.end());
-    if (esc) all.push_back(keys::esc);
+    if (esc) all.push_back(keys::ESC);
     return all;
   }
 

@@ -90,14 +90,14 @@ class BadImport : public ExchangeFixture {
     state_.imported = false;
     DocumentRecord before;
     std::memcpy(&before, &document, sizeof before);
-    start_console({keys::esc});
+    start_console({keys::ESC});
     {
       HangWatchdog watchdog(20);
       EXPECT_EQ(run_import(), std::nullopt) << what;
     }
     EXPECT_EQ(std::memcmp(&before, &document, sizeof before), 0) << what;
     EXPECT_FALSE(state_.imported) << what;
-    EXPECT_EQ(answered_key_, keys::enter) << what;
+    EXPECT_EQ(answered_key_, keys::ENTER) << what;
     EXPECT_EQ(screen_row(25).substr(0, NOT_FOUND.size()), NOT_FOUND) << what;
   }
 };
@@ -155,7 +155,7 @@ TEST_F(BadImport, TwoGibibytesWithoutALineEndGiveOneCutLine) {
     ::close(fd);
   }
   numbered_document(138);
-  start_console({keys::esc});
+  start_console({keys::ESC});
   EXPECT_EQ(run_import(), std::nullopt);
   EXPECT_EQ(document.lines[0].str(), std::string(79, '\0'));
   for (int i = 1; i <= 23; ++i) EXPECT_EQ(document.lines[i].length(), 0) << i;
@@ -208,7 +208,7 @@ TEST_F(ByteValues, ExportAndImportRoundTrip) {
     document.last_line = static_cast<std::int16_t>(c.body.size());
     ASSERT_EQ(run_export(), std::nullopt) << c.what;
 
-    for (int i = 0; i < record_lines; ++i) document.lines[i].assign("old");
+    for (int i = 0; i < RECORD_LINES; ++i) document.lines[i].assign("old");
     ASSERT_EQ(run_import(), std::nullopt) << c.what;
     EXPECT_EQ(document.lines[0].str(), "T") << c.what;
     for (std::size_t i = 0; i < c.imported.size(); ++i)

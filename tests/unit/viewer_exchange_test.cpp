@@ -79,10 +79,10 @@ TEST_F(Export, KeepsThePreviousExportAsTheBackup) {
 TEST_F(Export, ReadOnlyExportFileShowsTheErrorAndLeavesTheKey) {
   write_bytes(path("vellix.TXT"), std::string("kept\r\n"));
   make_read_only(path("vellix.TXT"));
-  start_console({0, keys::f9});
+  start_console({0, keys::F9});
   numbered_document(23);
   EXPECT_EQ(run_export(), std::nullopt);
-  EXPECT_EQ(answered_key_, keys::f9);
+  EXPECT_EQ(answered_key_, keys::F9);
   EXPECT_EQ(read_text(path("vellix.TXT")), "kept\r\n");
   EXPECT_FALSE(std::filesystem::exists(path("vellix.BAK")));
   EXPECT_EQ(status_text(), MARK + "Error: Unable to open: vellix.TXT");
@@ -169,17 +169,17 @@ TEST_F(Import, FillsToWholePages) {
     std::string text;
     for (int i = 0; i < c.lines_in_file; ++i) text += "In " + std::to_string(i) + "\r\n";
     write_bytes(path("vellix.TXT"), text);
-    start_console({keys::esc});
+    start_console({keys::ESC});
     EXPECT_EQ(run_import(), std::nullopt) << c.lines_in_file;
     EXPECT_EQ(document.last_line, c.maxent) << c.lines_in_file;
-    int read = std::min(c.lines_in_file, record_lines);
+    int read = std::min(c.lines_in_file, RECORD_LINES);
     for (int i = 0; i < read; ++i) EXPECT_EQ(document.lines[i].str(), "In " + std::to_string(i));
     for (int i = read; i <= c.maxent; ++i) EXPECT_EQ(document.lines[i].length(), 0) << i;
     if (c.maxent < 276) {
       EXPECT_EQ(document.lines[c.maxent + 1].str(), "after the document");
     }
     // The warning waits for a key and leaves it; without it the F9 stays.
-    EXPECT_EQ(answered_key_, c.warning ? std::optional<std::uint8_t>(keys::esc) : std::nullopt)
+    EXPECT_EQ(answered_key_, c.warning ? std::optional<std::uint8_t>(keys::ESC) : std::nullopt)
         << c.lines_in_file;
     if (c.warning) {
       EXPECT_EQ(status_text(), MARK + "Warning: Text may be lost!  Press \"ENTER\".");
@@ -193,9 +193,9 @@ TEST_F(Import, MissingFileLeavesEnterAndTheDocument) {
   for (bool updated_before : {false, true}) {
     numbered_document(138);
     state_.imported = updated_before;
-    start_console({keys::esc});
+    start_console({keys::ESC});
     EXPECT_EQ(run_import(), std::nullopt);
-    EXPECT_EQ(answered_key_, keys::enter);
+    EXPECT_EQ(answered_key_, keys::ENTER);
     EXPECT_EQ(state_.imported, updated_before);
     EXPECT_EQ(document.last_line, 138);
     EXPECT_EQ(document.lines[1].str(), "Line 1");

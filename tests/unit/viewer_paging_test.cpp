@@ -40,8 +40,8 @@ void expect_page(const Frame& frame, int top, int maxent) {
 class ViewerPaging : public ViewerRun {};
 
 TEST_F(ViewerPaging, KeysMoveThePageWithinTheDocument) {
-  const std::string_view pgdn = status_top_of_file, dflt = status_mid_of_file,
-                         pgup = status_end_of_file;
+  const std::string_view pgdn = STATUS_TOP_OF_FILE, dflt = STATUS_MID_OF_FILE,
+                         pgup = STATUS_END_OF_FILE;
   const std::vector<PagingCase> cases = {
       {"shipped length: PgDn lands on the last full page and stays there", 138,
        {{key_pgdn, 24, dflt}, {key_pgdn, 47, dflt}, {key_pgdn, 70, dflt},
@@ -81,13 +81,13 @@ TEST_F(ViewerPaging, KeysMoveThePageWithinTheDocument) {
     std::memcpy(&before, &document, sizeof document);
     Keys keys;
     for (const Step& step : c.steps) keys.insert(keys.end(), step.key.begin(), step.key.end());
-    keys.push_back(keys::esc);
+    keys.push_back(keys::ESC);
 
     const RunResult result = run(keys);
     EXPECT_EQ(result.exit_code, 0);
     ASSERT_EQ(result.frames.size(), c.steps.size() + 1);
     expect_page(result.frames[0], 1, c.maxent);
-    EXPECT_EQ(row_text(result.frames[0], 25, 1, 79), status_top_of_file);
+    EXPECT_EQ(row_text(result.frames[0], 25, 1, 79), STATUS_TOP_OF_FILE);
     for (std::size_t i = 0; i < c.steps.size(); ++i) {
       SCOPED_TRACE("after key " + std::to_string(i + 1));
       expect_page(result.frames[i + 1], c.steps[i].top, c.maxent);

@@ -27,23 +27,23 @@ std::vector<char> read_program_file() {
 // Positions where the search would accept a block: the tag and a whole record behind it.
 std::vector<std::size_t> acceptable_positions(const std::vector<char>& file) {
   std::vector<std::size_t> found;
-  for (std::size_t p = search_start; p + record_size <= file.size(); ++p)
+  for (std::size_t p = search_start; p + RECORD_SIZE <= file.size(); ++p)
     if (std::memcmp(file.data() + p, tag_bytes.data(), tag_bytes.size()) == 0) found.push_back(p);
   return found;
 }
 
 TEST(ViewerProgramFile, HoldsTheRecordOnceWhereItsPositionSays) {
   const std::vector<char> file = read_program_file();
-  ASSERT_GT(file.size(), record_size) << VELLIX_BINARY;
+  ASSERT_GT(file.size(), RECORD_SIZE) << VELLIX_BINARY;
   const std::vector<std::size_t> found = acceptable_positions(file);
   ASSERT_EQ(found.size(), 1u);
   const std::size_t position = found[0];
 
   DocumentRecord stored;
   std::memcpy(&stored, file.data() + position, sizeof stored);
-  for (int i = 0; i <= shipped_document::last_line; ++i)
-    EXPECT_EQ(stored.lines[i].view(), shipped_document::lines[i]) << "line " << i;
-  for (int i = shipped_document::last_line + 1; i < record_lines; ++i)
+  for (int i = 0; i <= shipped_document::LAST_LINE; ++i)
+    EXPECT_EQ(stored.lines[i].view(), shipped_document::LINES[i]) << "line " << i;
+  for (int i = shipped_document::LAST_LINE + 1; i < RECORD_LINES; ++i)
     EXPECT_EQ(stored.lines[i].len, 0) << "line " << i;
   const int colors[7] = {13, 10, 7, 12, 27, 14, 15};
   const int mono[7] = {15, 15, 7, 15, 112, 15, 15};

@@ -29,15 +29,15 @@ struct ModeCase {
 TEST_F(ViewerScreen, FirstPageCellForCell) {
   for (const ModeCase& c : {ModeCase{3, 0x1B, 0x0F}, ModeCase{7, 0x70, 0x0F}}) {
     SCOPED_TRACE("video mode " + std::to_string(c.mode));
-    const RunResult result = run({keys::esc}, c.mode);
+    const RunResult result = run({keys::ESC}, c.mode);
     ASSERT_EQ(result.frames.size(), 1u);
     const Frame& frame = result.frames[0];
-    const std::string title = std::string(shipped_document::lines[0]);
+    const std::string title = std::string(shipped_document::LINES[0]);
     for (int col = 1; col <= 79; ++col) {
       const std::size_t at = static_cast<std::size_t>(col - 1);
       EXPECT_EQ(char_at(frame, col, 1), at < title.size() ? title[at] : ' ') << col;
       EXPECT_EQ(attr_at(frame, col, 1), c.bar_attr) << col;
-      EXPECT_EQ(char_at(frame, col, 25), static_cast<std::uint8_t>(status_top_of_file[at])) << col;
+      EXPECT_EQ(char_at(frame, col, 25), static_cast<std::uint8_t>(STATUS_TOP_OF_FILE[at])) << col;
       EXPECT_EQ(attr_at(frame, col, 25), c.bar_attr) << col;
     }
     EXPECT_EQ(char_at(frame, 80, 1), ' ');
@@ -45,7 +45,7 @@ TEST_F(ViewerScreen, FirstPageCellForCell) {
     EXPECT_EQ(char_at(frame, 80, 25), 0xDB);
     EXPECT_EQ(attr_at(frame, 80, 25), 0x70);
     for (int row = 2; row <= 24; ++row) {
-      const std::string_view line = shipped_document::lines[row - 1];
+      const std::string_view line = shipped_document::LINES[row - 1];
       for (int col = 1; col <= 80; ++col) {
         const std::size_t at = static_cast<std::size_t>(col - 1);
         const bool text = at < line.size();
@@ -101,7 +101,7 @@ TEST_F(ViewerScreen, CommandBarClosesOnItsKeys) {
           << "wait " << i;
       EXPECT_EQ(rstrip(row_text(result.frames[i], 2)), numbered_line(24)) << "wait " << i;
     }
-    EXPECT_EQ(row_text(result.frames[5], 25, 1, 79), status_mid_of_file);
+    EXPECT_EQ(row_text(result.frames[5], 25, 1, 79), STATUS_MID_OF_FILE);
     EXPECT_EQ(rstrip(row_text(result.frames[5], 2)), numbered_line(24));
     EXPECT_EQ(result.bells, 0);
     EXPECT_EQ(result.exit_code, 0);
@@ -128,7 +128,7 @@ TEST_F(ViewerScreen, LoadFromTheBarShowsLineOne) {
   EXPECT_EQ(result.exit_code, 0);
   ASSERT_EQ(result.frames.size(), 4u);
   EXPECT_EQ(rstrip(row_text(result.frames[3], 2)), numbered_line(1));
-  EXPECT_EQ(row_text(result.frames[3], 25, 1, 79), status_top_of_file);
+  EXPECT_EQ(row_text(result.frames[3], 25, 1, 79), STATUS_TOP_OF_FILE);
 }
 
 // Every normal end gives back the screen and the cursor that the viewer found.
@@ -137,7 +137,7 @@ TEST_F(ViewerScreen, EndsGiveTheScreenBack) {
     const char* name;
     Keys keys;
   } cases[] = {
-      {"Esc", {keys::esc}},
+      {"Esc", {keys::ESC}},
       {"Ctrl-C", key_ctrl_c},
       {"an extended key with the code 3", ext(3)},
       {"Esc in the bar", script({key_f1})},
@@ -171,7 +171,7 @@ TEST_F(ViewerScreen, ControlBytesInLinesActOnTheScreen) {
   document.lines[1].assign("P\nQ");
   document.lines[2].assign("AB\bC");
   document.lines[3].assign("X\aY");
-  const RunResult result = run({keys::esc});
+  const RunResult result = run({keys::ESC});
   ASSERT_EQ(result.frames.size(), 1u);
   const Frame& frame = result.frames[0];
   EXPECT_EQ(rstrip(row_text(frame, 1, 1, 79)), "Numbered Title");
@@ -180,7 +180,7 @@ TEST_F(ViewerScreen, ControlBytesInLinesActOnTheScreen) {
   EXPECT_EQ(rstrip(row_text(frame, 4)), "XY");
   for (int row = 5; row <= 24; ++row)
     EXPECT_EQ(rstrip(row_text(frame, row)), numbered_line(row - 1)) << row;
-  EXPECT_EQ(row_text(frame, 25, 1, 79), status_top_of_file);
+  EXPECT_EQ(row_text(frame, 25, 1, 79), STATUS_TOP_OF_FILE);
   EXPECT_EQ(result.bells, 1);
 }
 

@@ -60,10 +60,10 @@ struct MemoryFile {
 
 // Writes a whole record (tag and a recognisable body) at pos.
 void put_record(Bytes& file, std::size_t pos, std::uint8_t fill) {
-  if (file.size() < pos + record_size) file.resize(pos + record_size);
+  if (file.size() < pos + RECORD_SIZE) file.resize(pos + RECORD_SIZE);
   file[pos] = 30;
   std::memcpy(&file[pos + 1], TAG_TEXT.data(), 30);
-  std::fill(file.begin() + pos + 31, file.begin() + pos + record_size, fill);
+  std::fill(file.begin() + pos + 31, file.begin() + pos + RECORD_SIZE, fill);
 }
 
 // Writes the tag alone (its length byte and characters) at pos.
@@ -86,7 +86,7 @@ Outcome run_fast(const Bytes& data, std::int64_t start, std::size_t piece) {
   o.found = find_record(f.reader(), start, test_head, test_tag(), block, piece);
   o.read_once = f.read_once_from(start + 1);
   if (o.found) o.block.assign(reinterpret_cast<std::uint8_t*>(&block),
-                              reinterpret_cast<std::uint8_t*>(&block) + record_size);
+                              reinterpret_cast<std::uint8_t*>(&block) + RECORD_SIZE);
   return o;
 }
 
@@ -97,9 +97,9 @@ Outcome run_reference(const Bytes& data, std::int64_t start) {
   const TagString key = test_tag();
   o.found = scan_reference::record_search(f.reader(), start, test_head.bytes,
                                           reinterpret_cast<const std::uint8_t*>(&key),
-                                          reinterpret_cast<std::uint8_t*>(&block), record_size);
+                                          reinterpret_cast<std::uint8_t*>(&block), RECORD_SIZE);
   if (o.found) o.block.assign(reinterpret_cast<std::uint8_t*>(&block),
-                              reinterpret_cast<std::uint8_t*>(&block) + record_size);
+                              reinterpret_cast<std::uint8_t*>(&block) + RECORD_SIZE);
   return o;
 }
 
@@ -135,7 +135,7 @@ std::vector<LayoutCase> layout_cases() {
     // a search that starts past the record meets only that copy and ends short.
     Bytes f(rec, 0x55);
     put_record(f, rec, 1);
-    put_tag(f, rec + record_size);
+    put_tag(f, rec + RECORD_SIZE);
     f.resize(f.size() + 1000, 0x66);
     cases.push_back({"tag copy after the record ends the search", f, rec + 5, std::nullopt});
     cases.push_back({"tag copy after the record, start before", f, 7440, rec});
@@ -161,7 +161,7 @@ std::vector<LayoutCase> layout_cases() {
     cases.push_back({"candidate in the last two bytes", g, 0, std::nullopt});
   }
   {
-    Bytes f(record_size + 10, 0x55);
+    Bytes f(RECORD_SIZE + 10, 0x55);
     put_record(f, 10, 3);
     cases.push_back({"record ending at the end of the file", f, 0, 10});
     Bytes g;
@@ -170,12 +170,12 @@ std::vector<LayoutCase> layout_cases() {
   }
   {
     // The pair split across the default piece boundary, and a record starting right at it.
-    Bytes f(search_piece_bytes * 3, 0x55);
-    put_record(f, search_piece_bytes, 4);
-    cases.push_back({"pair split across pieces", f, 0, search_piece_bytes});
-    Bytes g(search_piece_bytes * 3, 0x55);
-    put_record(g, search_piece_bytes + 1, 4);
-    cases.push_back({"record starting a piece", g, 0, search_piece_bytes + 1});
+    Bytes f(SEARCH_PIECE_BYTES * 3, 0x55);
+    put_record(f, SEARCH_PIECE_BYTES, 4);
+    cases.push_back({"pair split across pieces", f, 0, SEARCH_PIECE_BYTES});
+    Bytes g(SEARCH_PIECE_BYTES * 3, 0x55);
+    put_record(g, SEARCH_PIECE_BYTES + 1, 4);
+    cases.push_back({"record starting a piece", g, 0, SEARCH_PIECE_BYTES + 1});
   }
   cases.push_back({"empty file", {}, 0, std::nullopt});
   cases.push_back({"one byte", Bytes{30}, -1, std::nullopt});
@@ -185,10 +185,10 @@ std::vector<LayoutCase> layout_cases() {
 
 TEST(RecordSearch, LayoutsAgreeWithThePlainSearch) {
   for (const LayoutCase& c : layout_cases()) {
-    Outcome fast = run_fast(c.file, c.start, search_piece_bytes);
+    Outcome fast = run_fast(c.file, c.start, SEARCH_PIECE_BYTES);
     EXPECT_EQ(fast.found, c.expected) << c.name;
     for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4096},
-                              search_piece_bytes})
+                              SEARCH_PIECE_BYTES})
       expect_same(c.file, c.start, piece, std::string(c.name) + ", piece " +
                                               std::to_string(piece));
   }
@@ -199,7 +199,7 @@ TEST(RecordSearch, FoundBlockIsTheFilesBytes) {
   put_record(f, 9248, 7);
   f[9248 + 31] = 12;  // something recognisable in the first line
   f.resize(f.size() + 64, 0x66);
-  Outcome fast = run_fast(f, 7440, search_piece_bytes);
+  Outcome fast = run_fast(f, 7440, SEARCH_PIECE_BYTES);
   ASSERT_EQ(fast.found, 9248);
   EXPECT_TRUE(std::equal(fast.block.begin(), fast.block.end(), f.begin() + 9248));
 }
@@ -215,7 +215,7 @@ TEST(RecordSearch, ReadsEachByteAboutOnceWhateverTheFileHolds) {
     MemoryFile f{data};
     DocumentRecord block{};
     EXPECT_EQ(find_record(f.reader(), 0, test_head, test_tag(), block), std::nullopt);
-    EXPECT_LE(f.reads, static_cast<int>(size / search_piece_bytes) + 2) << int{odd};
+    EXPECT_LE(f.reads, static_cast<int>(size / SEARCH_PIECE_BYTES) + 2) << int{odd};
   }
 }
 
@@ -223,7 +223,7 @@ TEST(RecordSearch, ReadsInPiecesNotPerPosition) {
   MemoryFile f{Bytes(1 << 20, 0x55)};
   DocumentRecord block{};
   EXPECT_EQ(find_record(f.reader(), 0, test_head, test_tag(), block), std::nullopt);
-  EXPECT_LE(f.reads, static_cast<int>((1 << 20) / search_piece_bytes) + 2);
+  EXPECT_LE(f.reads, static_cast<int>((1 << 20) / SEARCH_PIECE_BYTES) + 2);
 }
 
 // Random files over a few byte values with tags, half tags, records and tag copies strewn
@@ -231,7 +231,7 @@ TEST(RecordSearch, ReadsInPiecesNotPerPosition) {
 TEST(RecordSearch, RandomFilesAgreeWithThePlainSearch) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 300; ++round) {
-    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * record_size)(rng);
+    std::size_t size = std::uniform_int_distribution<std::size_t>(0, 3 * RECORD_SIZE)(rng);
     Bytes f(size);
     const std::uint8_t alphabet[] = {30, 'T', 'a', 0x55, 0};
     for (auto& b : f) b = alphabet[std::uniform_int_distribution<int>(0, 4)(rng)];
@@ -242,14 +242,14 @@ TEST(RecordSearch, RandomFilesAgreeWithThePlainSearch) {
         case 0: put_tag(f, pos); break;
         case 1: put_tag(f, pos, "Tag for the search tests 1234X"); break;
         default:
-          if (pos + record_size <= size) put_record(f, pos, static_cast<std::uint8_t>(k));
+          if (pos + RECORD_SIZE <= size) put_record(f, pos, static_cast<std::uint8_t>(k));
       }
     }
     std::int64_t start =
         std::uniform_int_distribution<std::int64_t>(-1, static_cast<std::int64_t>(size) + 2)(rng);
     std::size_t piece = std::uniform_int_distribution<std::size_t>(1, 3000)(rng);
     expect_same(f, start, piece, "round " + std::to_string(round));
-    expect_same(f, start, search_piece_bytes, "round " + std::to_string(round) + " 64 KiB");
+    expect_same(f, start, SEARCH_PIECE_BYTES, "round " + std::to_string(round) + " 64 KiB");
   }
 }
 

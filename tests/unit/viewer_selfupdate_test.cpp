@@ -40,7 +40,7 @@ class SelfUpdate : public ExchangeFixture {
     DocumentRecord rec;
     std::memset(&rec, 'F', sizeof rec);
     rec.key_tag = shipped_key_tag();
-    for (int i = 0; i < record_lines; ++i) rec.lines[i].len = 3;
+    for (int i = 0; i < RECORD_LINES; ++i) rec.lines[i].len = 3;
     for (int i = 0; i < 7; ++i) {
       rec.colour_attributes[i] = static_cast<std::uint16_t>(0x100 + i);
       rec.mono_attributes[i] = static_cast<std::uint16_t>(0x200 + i);
@@ -48,7 +48,7 @@ class SelfUpdate : public ExchangeFixture {
     rec.position_before_record = 1234;
     rec.last_line = 138;
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&rec);
-    file_.insert(file_.end(), raw, raw + record_size);
+    file_.insert(file_.end(), raw, raw + RECORD_SIZE);
     const TagString key = shipped_key_tag();
     file_.push_back(key.len);
     file_.insert(file_.end(), key.chars, key.chars + 30);
@@ -87,17 +87,17 @@ TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
     const DocumentRecord& rec = stored();
     ASSERT_EQ(after_.size(), file_.size());
     EXPECT_TRUE(std::equal(file_.begin(), file_.begin() + RECORD_AT, after_.begin()));
-    EXPECT_TRUE(std::equal(file_.begin() + RECORD_AT + record_size, file_.end(),
-                           after_.begin() + RECORD_AT + record_size));
+    EXPECT_TRUE(std::equal(file_.begin() + RECORD_AT + RECORD_SIZE, file_.end(),
+                           after_.begin() + RECORD_AT + RECORD_SIZE));
     EXPECT_EQ(static_cast<std::int32_t>(rec.position_before_record), static_cast<std::int32_t>(RECORD_AT - 1));
     EXPECT_EQ(static_cast<int>(rec.last_line), 23);
     EXPECT_TRUE(rec.key_tag == shipped_key_tag());
     // Lines: length and counted characters from memory, the slot's rest from the file; the
     // lines after the last line go in as they lie in memory.
-    for (int i = 0; i < record_lines; ++i) {
+    for (int i = 0; i < RECORD_LINES; ++i) {
       const LineString& line = rec.lines[i];
       ASSERT_TRUE(line == document.lines[i]) << i;
-      for (int k = line.length(); k < line_max_chars; ++k)
+      for (int k = line.length(); k < LINE_MAX_CHARS; ++k)
         ASSERT_EQ(line.chars[k], 'F') << "line " << i << ", byte " << k;
     }
     EXPECT_EQ(rec.lines[200].str(), "after the document");
@@ -158,7 +158,7 @@ TEST_F(SelfUpdate, NoOwnPathEndsWithoutOpeningAnything) {
 // key, then the run ends with 7.
 TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
   document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
-  start_console({keys::enter});
+  start_console({keys::ENTER});
   test_seams::set_disk_space(100);
   EXPECT_EQ(run_store(), 7);
   EXPECT_EQ(screen_row(25).substr(0, 52),
