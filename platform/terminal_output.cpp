@@ -571,19 +571,6 @@ void TerminalOutput::ring_bell() {
   flush();
 }
 
-void TerminalOutput::give_back() {
-  if (!caps_.csr.empty()) {
-    emit(expand(caps_.csr, 0, term_rows_ - 1));
-    region_top_ = first_row();
-    region_bottom_ = last_row();
-  }
-  if (cursor_shown_ != 1) emit(caps_.cnorm);
-  cursor_shown_ = 1;
-  emit(caps_.sgr0);
-  look_ = Look{};
-  flush();
-}
-
 void TerminalOutput::flush() {
   if (out_.empty()) return;
   if (sink_) sink_(out_);

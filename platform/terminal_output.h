@@ -62,10 +62,6 @@ class TerminalOutput {
   // Rings the terminal's bell at once.
   void ring_bell();
 
-  // The scroll region back to the whole terminal, the cursor shown and the look reset,
-  // before the terminal is handed back.
-  void give_back();
-
  private:
   // A look as SGR draws it: colours as terminal colour numbers, -1 the terminal's default.
   struct Look {

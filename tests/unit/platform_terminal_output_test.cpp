@@ -301,7 +301,9 @@ TEST(TerminalOutput, CursorIsShownOnlyWhereItCanBeSeen) {
   EXPECT_EQ(t.present(s), " \x1b[?25h");  // a blank written through is the shortest move
 }
 
-TEST(TerminalOutput, PaddingIsDroppedAndTheRegionGivenBack) {
+// The terminal is given back by the terminal session's one give-back string; the
+// presenter tests check the region it restores.
+TEST(TerminalOutput, PaddingIsDropped) {
   TerminalCaps caps = xterm_caps();
   caps.cup = "\x1b[%i%p1%d;%p2%dH$<5>";
   caps.sgr0 = "\x1b[m$<2/>";
@@ -309,9 +311,6 @@ TEST(TerminalOutput, PaddingIsDroppedAndTheRegionGivenBack) {
   write_at(s, 5, 3, "Hi", 7);
   Terminal t(caps);
   EXPECT_EQ(t.present(s), "\x1b[m" + BODY_REGION + CLEAR + "\x1b[3;5HHi\x1b[?25h");
-  t.sent.clear();
-  t.out.give_back();
-  EXPECT_EQ(t.sent, "\x1b[1;25r\x1b[m");
 }
 
 TEST(ScreenMemoryLineOps, RowMovesAreLoggedUntilTakenAndBounded) {
