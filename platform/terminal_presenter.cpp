@@ -62,8 +62,7 @@ enum class TerminalType { Usable, Unset, Unknown, NoCursorAddressing };
 
 // A type that cannot put the cursor at a row and column (dumb, a printing terminal) would
 // show the screen as a stream of wrapped text, so it is refused like a type terminfo does
-// not know. Asking here, not in newterm, also spares ncurses' allocation that a failed
-// newterm leaves behind. A usable type stays loaded for the capabilities.
+// not know. A usable type stays loaded for the capabilities and the key strings.
 TerminalType look_up_terminal_type(const char* name) {
   if (name == nullptr || *name == '\0') return TerminalType::Unset;
   int setup_error = 0;
