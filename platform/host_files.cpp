@@ -400,6 +400,16 @@ std::string link_target(const std::string& path) {
   }
 }
 
+// The kernel marks a program file that is gone.
+std::string own_program_path() {
+  constexpr std::string_view DELETED_SUFFIX = " (deleted)";
+  std::string path = link_target("/proc/self/exe");
+  if (path.size() >= DELETED_SUFFIX.size() &&
+      path.compare(path.size() - DELETED_SUFFIX.size(), DELETED_SUFFIX.size(), DELETED_SUFFIX) == 0)
+    return {};
+  return path;
+}
+
 }  // namespace host
 
 void test_seams::set_disk_space(std::int64_t bytes) { host::test_seam().disk_space_left = bytes; }

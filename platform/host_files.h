@@ -16,6 +16,11 @@
 
 namespace host {
 
+#ifdef _WIN32
+using uid_t = unsigned;
+using gid_t = unsigned;
+#endif
+
 // What a file's inode says, as far as the DOS files ask.
 struct FileInfo {
   bool regular = false;
@@ -116,5 +121,9 @@ bool process_exists(pid_t pid);
 
 // The target of a symbolic link; empty when it cannot be read.
 std::string link_target(const std::string& path);
+
+// The running program's own file, resolved (/proc/self/exe); empty when it cannot be read
+// or names a file that is gone.
+std::string own_program_path();
 
 }  // namespace host
