@@ -2,11 +2,8 @@
 // given back, the end texts repeated on standard error, the exit code) and dos::split_path.
 #include "platform/program.h"
 
-#include <langinfo.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/host_files.h"
+#include "platform/host_paths.h"
 #include "platform/testing/seams.h"
 
 namespace platform {
@@ -28,25 +26,11 @@ std::vector<std::string> end_texts;
 bool halt_throws = false;
 void (*work_progress_hook)() = nullptr;
 
-constexpr std::string_view DELETED_SUFFIX = " (deleted)";
-
-// The kernel's name of the running program file; it marks a file that is gone.
-std::string read_own_path() {
-  std::string buf = host::link_target("/proc/self/exe");
-  if (buf.size() >= DELETED_SUFFIX.size() &&
-      buf.compare(buf.size() - DELETED_SUFFIX.size(), DELETED_SUFFIX.size(),
-                  DELETED_SUFFIX) == 0) {
-    return {};
-  }
-  return buf;
-}
-
 // An end text as the screen showed it: code page 437 bytes above 127 become their glyphs
 // in UTF-8 where the locale is UTF-8 (the terminal presenter set it), else ASCII
 // look-alikes; ASCII stays as it is.
 std::string shown_on_standard_error(const std::string& text) {
-  const char* codeset = nl_langinfo(CODESET);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  const bool utf8 = host::standard_error_is_utf8();
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -64,7 +48,7 @@ std::string shown_on_standard_error(const std::string& text) {
 }  // namespace
 
 const std::string& own_path() {
-  if (!own_path_value) own_path_value = read_own_path();
+  if (!own_path_value) own_path_value = host::own_program_path();
   return *own_path_value;
 }
 
