@@ -172,10 +172,11 @@ int ProgramFileUpdate::finish() {
 
 void ProgramFileUpdate::discard() {
   live_updates.erase(this);
-  if (!copy.name.empty()) host::remove_name(copy.name);
-  copy.name.clear();
+  // Closed first: Windows removes no file that is still open without sharing.
   if (copy.fd >= 0) host::close_file(copy.fd);
   copy.fd = -1;
+  if (!copy.name.empty()) host::remove_name(copy.name);
+  copy.name.clear();
   if (copy_whole) {
     // The copy is gone: what was written through it is lost, and nothing can be installed.
     copy_whole = false;
