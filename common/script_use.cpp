@@ -1,16 +1,14 @@
 // The scriptable forms' shared services (see script_use.h).
 #include "common/script_use.h"
 
-#include <langinfo.h>
-
 #include <clocale>
-#include <cstring>
 
 #include "platform/break_signal.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/program.h"
+#include "platform/text_locale.h"
 
 namespace script {
 
@@ -24,8 +22,7 @@ bool locale_is_utf8 = false;
 // out in the order they were written.
 void start() {
   std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  locale_is_utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  locale_is_utf8 = platform::text_locale_is_utf8();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   platform::install_break_handlers();
 }

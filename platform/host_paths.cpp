@@ -56,9 +56,4 @@ bool names_are_utf8() {
   return utf8;
 }
 
-bool standard_error_is_utf8() {
-  const char* codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 }  // namespace host

@@ -34,8 +34,5 @@ std::string base_name_of(const std::string& path);
 // LC_ALL, LC_CTYPE or LANG give it), without touching the program's own locale; on
 // Windows they always are.
 bool names_are_utf8();
-// Whether the texts written to standard error are to be UTF-8: on Linux the program's own
-// locale says (the terminal presenter set it); on Windows the console's output code page.
-bool standard_error_is_utf8();
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace platform {
 
@@ -21,13 +22,7 @@ constexpr std::size_t SEQUENCE_MAX = 64;
 // Parameters are clamped here: no key needs more, and the sums cannot overflow.
 constexpr int PARAMETER_MAX = 1 << 20;
 
-// The modifier keys held with a key, from a modifier parameter (1 + a bit mask).
-struct Mods {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-  bool any() const { return shift || alt || ctrl; }
-};
+using Mods = PcModifiers;
 
 // Shift 1, Alt 2, Ctrl 4; the lock keys and the rest (Super, Hyper, Meta) have no PC form.
 Mods mods_of(int parameter) {
@@ -46,80 +41,11 @@ void push_decoded(const DecodedKey& d, ParsedInput& out) {
   out.keys.insert(out.keys.end(), d.bytes.begin(), d.bytes.end());
 }
 
-// The PC's scan codes of the extended keys, plain and with Shift, Ctrl or Alt held (0 where
-// the PC has none). The PC looks at Alt first, then Ctrl, then Shift.
-struct ModifiedCodes {
-  HostKey key;
-  std::uint8_t plain, shift, ctrl, alt;
-};
-constexpr ModifiedCodes MODIFIED[] = {
-    {HostKey::F1, 0x3B, 0x54, 0x5E, 0x68},     {HostKey::F2, 0x3C, 0x55, 0x5F, 0x69},
-    {HostKey::F3, 0x3D, 0x56, 0x60, 0x6A},     {HostKey::F4, 0x3E, 0x57, 0x61, 0x6B},
-    {HostKey::F5, 0x3F, 0x58, 0x62, 0x6C},     {HostKey::F6, 0x40, 0x59, 0x63, 0x6D},
-    {HostKey::F7, 0x41, 0x5A, 0x64, 0x6E},     {HostKey::F8, 0x42, 0x5B, 0x65, 0x6F},
-    {HostKey::F9, 0x43, 0x5C, 0x66, 0x70},     {HostKey::F10, 0x44, 0x5D, 0x67, 0x71},
-    {HostKey::F11, 0x85, 0x87, 0x89, 0x8B},    {HostKey::F12, 0x86, 0x88, 0x8A, 0x8C},
-    {HostKey::Home, 0x47, 0x47, 0x77, 0x97},   {HostKey::Up, 0x48, 0x48, 0x8D, 0x98},
-    {HostKey::PgUp, 0x49, 0x49, 0x84, 0x99},   {HostKey::Left, 0x4B, 0x4B, 0x73, 0x9B},
-    {HostKey::Right, 0x4D, 0x4D, 0x74, 0x9D},  {HostKey::End, 0x4F, 0x4F, 0x75, 0x9F},
-    {HostKey::Down, 0x50, 0x50, 0x91, 0xA0},   {HostKey::PgDn, 0x51, 0x51, 0x76, 0xA1},
-    {HostKey::Insert, 0x52, 0x52, 0x92, 0xA2}, {HostKey::Delete, 0x53, 0x53, 0x93, 0xA3},
-};
-
 // A named key with its modifiers, as the PC delivers it.
-void push_host_key(HostKey key, Mods mods, ParsedInput& out) {
-  switch (key) {
-    case HostKey::Enter:
-      if (mods.alt) return push_extended(0x1C, out);
-      out.keys.push_back(mods.ctrl ? 10 : 13);
-      return;
-    case HostKey::Backspace:
-      if (mods.alt) return push_extended(0x0E, out);
-      out.keys.push_back(mods.ctrl ? DEL : 8);
-      return;
-    case HostKey::Tab:
-      if (mods.alt) return push_extended(0xA5, out);
-      if (mods.ctrl) return push_extended(0x94, out);
-      if (mods.shift) return push_extended(0x0F, out);
-      out.keys.push_back(9);
-      return;
-    default:
-      break;
-  }
-  if (!mods.any()) return push_decoded(decode_host_key(key), out);
-  for (const ModifiedCodes& m : MODIFIED) {
-    if (m.key != key) continue;
-    const std::uint8_t code = mods.alt ? m.alt : mods.ctrl ? m.ctrl : m.shift;
-    if (code != 0) push_extended(code, out);
-    return;
-  }
-  push_decoded(decode_host_key(key), out);  // BackTab and the keys without a form
-}
-
-// The scan code the PC gives for Alt and a key of the main block: the letters and digits
-// and - and =; 0 where Alt and the key give nothing on the PC's own keyboard read.
-std::uint8_t alt_scan_code(std::uint8_t ch) {
-  static constexpr const char* ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::uint8_t ROW_START[] = {0x10, 0x1E, 0x2C};
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
-  for (int r = 0; r < 3; ++r)
-    for (const char* p = ROWS[r]; *p != '\0'; ++p)
-      if (*p == ch) return static_cast<std::uint8_t>(ROW_START[r] + (p - ROWS[r]));
-  if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(0x78 + (ch - '1'));
-  if (ch == '0') return 0x81;
-  if (ch == '-') return 0x82;
-  if (ch == '=') return 0x83;
-  return 0;
-}
+void push_host_key(HostKey key, Mods mods, ParsedInput& out) { append_pc_key(key, mods, out.keys); }
 
 // Alt and a printable key: its extended code; Alt and Space is a space, as on the PC.
-void push_alt_key(std::uint8_t ch, ParsedInput& out) {
-  if (ch == ' ') {
-    out.keys.push_back(' ');
-    return;
-  }
-  if (const std::uint8_t scan = alt_scan_code(ch)) push_extended(scan, out);
-}
+void push_alt_key(std::uint8_t ch, ParsedInput& out) { append_alt_key(ch, out.keys); }
 
 // A typed character that came as more than one byte: its code page 437 byte, unless that
 // byte is a control code (a pasted arrow is not Esc, a pasted heart not Ctrl-C).
@@ -161,14 +87,11 @@ void push_protocol_key(int code, Mods mods, ParsedInput& out) {
     const auto ch = static_cast<std::uint8_t>(code);
     if (mods.alt) return push_alt_key(ch, out);
     if (mods.ctrl) {
-      // The PC's control codes: Ctrl and a letter or one of @ [ \ ] ^ _; Ctrl-2 is its
-      // extended 3 and Ctrl-6 is 30, Ctrl-- 31; Ctrl-Space a space.
-      if (ch == ' ') return out.keys.push_back(' ');
-      if (ch == '2' || ch == '@') return push_decoded(decode_typed_char(0), out);
-      if (ch == '6') return out.keys.push_back(30);
-      if (ch == '-') return out.keys.push_back(31);
-      const std::uint8_t upper = ch >= 'a' && ch <= 'z' ? static_cast<std::uint8_t>(ch - 32) : ch;
-      if (upper >= '@' && upper <= '_') push_decoded(decode_typed_char(upper - '@'), out);
+      // The PC's control code; Ctrl-\ stands for Ctrl-Break, as typed.
+      std::vector<std::uint8_t> control;
+      append_ctrl_key(ch, control);
+      if (control.size() == 1) return push_decoded(decode_typed_char(control[0]), out);
+      out.keys.insert(out.keys.end(), control.begin(), control.end());
       return;
     }
     if (mods.shift && ch >= 'a' && ch <= 'z') return out.keys.push_back(static_cast<std::uint8_t>(ch - 32));
@@ -573,12 +496,7 @@ void KeyParser::finish_sequence(ParsedInput& out) {
     // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
     // function key, nothing for the others (Alt is never Esc).
     if (key.keys.size() != 2 || key.keys[0] != 0) return;
-    for (const ModifiedCodes& m : MODIFIED) {
-      if (m.plain == key.keys[1] && m.alt != 0) {
-        push_extended(m.alt, out);
-        return;
-      }
-    }
+    if (const std::uint8_t code = alt_form_of_scan_code(key.keys[1])) push_extended(code, out);
     return;
   }
   out.keys.insert(out.keys.end(), key.keys.begin(), key.keys.end());

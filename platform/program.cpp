@@ -1,5 +1,6 @@
-// The program's own services: its own path, the end of the run (end hooks, the terminal
-// given back, the end texts repeated on standard error, the exit code) and dos::split_path.
+// The program's own services: its own path (as the host tells it), the end of the run (end
+// hooks, the terminal given back, the end texts repeated on standard error, the exit code)
+// and dos::split_path.
 #include "platform/program.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/host_files.h"
-#include "platform/host_paths.h"
+#include "platform/text_locale.h"
 #include "platform/testing/seams.h"
 
 namespace platform {
@@ -30,7 +31,7 @@ void (*work_progress_hook)() = nullptr;
 // in UTF-8 where the locale is UTF-8 (the terminal presenter set it), else ASCII
 // look-alikes; ASCII stays as it is.
 std::string shown_on_standard_error(const std::string& text) {
-  const bool utf8 = host::standard_error_is_utf8();
+  const bool utf8 = text_locale_is_utf8();
   std::string out;
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);

@@ -51,15 +51,4 @@ std::string base_name_of(const std::string& path) {
 
 bool names_are_utf8() { return true; }
 
-// A console shows UTF-8 only where its output code page is UTF-8; a file or a pipe takes
-// it as it comes.
-bool standard_error_is_utf8() {
-  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) {
-    return true;
-  }
-  return GetConsoleOutputCP() == CP_UTF8;
-}
-
 }  // namespace host

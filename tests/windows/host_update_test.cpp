@@ -26,9 +26,10 @@ class HostUpdateTest : public windows_test::TempDirTest {
   }
 
   // Runs the program copy in the given child mode and answers its exit code.
-  DWORD run_child(const wchar_t* mode) {
-    std::wstring command =
-        L"\"" + program_.wstring() + L"\" " + update_child::FLAG + L" " + mode;
+  DWORD run_child(const char* mode) {
+    const std::string arguments = std::string(update_child::FLAG) + " " + mode;
+    std::wstring command = L"\"" + program_.wstring() + L"\" " +
+                           std::wstring(arguments.begin(), arguments.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};

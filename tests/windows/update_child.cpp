@@ -56,9 +56,9 @@ unsigned long write_and_die() {
 
 }  // namespace
 
-bool run_if_child(int argc, wchar_t** argv, unsigned long& exit_code) {
-  if (argc < 3 || std::wstring_view(argv[1]) != FLAG) return false;
-  const std::wstring_view mode = argv[2];
+bool run_if_child(int argc, char** argv, unsigned long& exit_code) {
+  if (argc < 3 || std::string_view(argv[1]) != FLAG) return false;
+  const std::string_view mode = argv[2];
   exit_code = FAILED;
   if (mode == START) {
     dos::remove_stale_program_copies(platform::own_path());

@@ -7,13 +7,13 @@
 
 namespace update_child {
 
-constexpr const wchar_t* FLAG = L"--update-child";
+constexpr const char* FLAG = "--update-child";
 // Writes TEXT into its own file at OFFSET and closes it, which puts the copy in place.
-constexpr const wchar_t* UPDATE = L"update";
+constexpr const char* UPDATE = "update";
 // Writes into its own file and is killed before the close.
-constexpr const wchar_t* WRITE_AND_DIE = L"write-and-die";
+constexpr const char* WRITE_AND_DIE = "write-and-die";
 // Only starts: removes what earlier updates left beside the program.
-constexpr const wchar_t* START = L"start";
+constexpr const char* START = "start";
 
 // The DOS stub's message ("This program cannot be run in DOS mode"), which no Windows
 // start reads.
@@ -26,6 +26,6 @@ constexpr unsigned long KILLED = 9;
 constexpr unsigned long FAILED = 1;  // and 10 + the step that failed
 
 // Runs the mode named by argv when it is a child's; answers whether it was.
-bool run_if_child(int argc, wchar_t** argv, unsigned long& exit_code);
+bool run_if_child(int argc, char** argv, unsigned long& exit_code);
 
 }  // namespace update_child
