@@ -8,7 +8,7 @@
 // other end lets it go, so the program file is never left half written. A copy whose
 // process was killed between its naming and the rename, and a program file put aside, are
 // removed by a later viewer (remove_stale_program_copies).
-#include <array>
+#include <vector>
 #include <cstdlib>
 #include <set>
 
@@ -104,7 +104,7 @@ int ProgramFileUpdate::stamp_time() { return 0; }
 // The program's bytes into the copy. A disk that fills while the copy is made counts as
 // a short write: the incomplete copy can never be installed.
 int ProgramFileUpdate::fill_copy() {
-  std::array<char, 64 * 1024> chunk;
+  std::vector<char> chunk(1024 * 1024);
   std::int64_t offset = 0;
   for (;;) {
     const host::Answer<std::size_t> got = host::read_at(fd, chunk.data(), chunk.size(), offset);
