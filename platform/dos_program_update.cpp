@@ -8,9 +8,9 @@
 // other end lets it go, so the program file is never left half written. A copy whose
 // process was killed between its naming and the rename, and a program file put aside, are
 // removed by a later viewer (remove_stale_program_copies).
-#include <vector>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "platform/dos_files_internal.h"
 #include "platform/host_paths.h"
