@@ -117,8 +117,14 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path,
   copy.name = program_path;
   // The rename reaches the disk with the file's own record.
   FlushFileBuffers(handle);
-  // Refused while this process runs from it; the next start removes it.
-  DeleteFileW(aside->c_str());
+  // Refused while this process runs from it; the next start removes it. Until then it is
+  // hidden, as the copy was.
+  if (!DeleteFileW(aside->c_str())) {
+    const DWORD attributes = GetFileAttributesW(aside->c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      SetFileAttributesW(aside->c_str(), attributes | FILE_ATTRIBUTE_HIDDEN);
+    }
+  }
   return 0;
 }
 

@@ -62,11 +62,14 @@ TEST_F(HostUpdateTest, TheRunningProgramIsReplacedAndItsOldFileRemovedAtTheNextS
   std::string expected = original_;
   expected.replace(update_child::OFFSET, update_child::TEXT.size(), update_child::TEXT);
   EXPECT_EQ(read_file(program_), expected);
-  // The old program lay aside, and removing it failed while it ran; it is whole.
+  // The copy was hidden while it was made; the program it became is not.
+  EXPECT_EQ(GetFileAttributesW(program_.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  // The old program lay aside, hidden, and removing it failed while it ran; it is whole.
   const std::vector<std::wstring> aside = leftovers();
   ASSERT_EQ(aside.size(), 1u);
   EXPECT_EQ(aside[0].rfind(L".prog\u00e9.exe.update-", 0), 0u) << aside[0];
   EXPECT_EQ(read_file(dir() / aside[0]), original_);
+  EXPECT_NE(GetFileAttributesW((dir() / aside[0]).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
 
   // The new program runs, and its start removes the old one.
   EXPECT_EQ(run_child(update_child::START), update_child::DONE);
