@@ -95,6 +95,17 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path,
     }
     full_program.resize(n + 1);
   }
+  // The name as the directory spells it, whatever case the program was started by: the
+  // new program takes the old one's spelling.
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(full_program.c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    const std::size_t separator = full_program.find_last_of(L"\\/");
+    if (separator != std::wstring::npos) {
+      full_program.replace(separator + 1, std::wstring::npos, found.cFileName);
+    }
+  }
 
   std::optional<std::wstring> aside;
   for (int number = 0; number < 100 && !aside; ++number) {

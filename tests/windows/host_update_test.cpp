@@ -25,15 +25,17 @@ class HostUpdateTest : public windows_test::TempDirTest {
     original_ = read_file(program_);
   }
 
-  // Runs the program copy in the given child mode and answers its exit code.
-  DWORD run_child(const char* mode) {
+  // Runs the program copy in the given child mode, started by its name or another
+  // spelling of it, and answers its exit code.
+  DWORD run_child(const char* mode, const fs::path& started_as = {}) {
+    const fs::path program = started_as.empty() ? program_ : started_as;
     const std::string arguments = std::string(update_child::FLAG) + " " + mode;
-    std::wstring command = L"\"" + program_.wstring() + L"\" " +
+    std::wstring command = L"\"" + program.wstring() + L"\" " +
                            std::wstring(arguments.begin(), arguments.end());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(program_.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                         dir().c_str(), &startup, &process)) {
       ADD_FAILURE() << "CreateProcessW: " << GetLastError();
       return 0xFFFF;
@@ -57,11 +59,13 @@ class HostUpdateTest : public windows_test::TempDirTest {
 };
 
 TEST_F(HostUpdateTest, TheRunningProgramIsReplacedAndItsOldFileRemovedAtTheNextStart) {
-  ASSERT_EQ(run_child(update_child::UPDATE), update_child::DONE);
+  // Started by another case: the new program keeps the name as it was spelt.
+  ASSERT_EQ(run_child(update_child::UPDATE, dir() / L"PROG\u00e9.EXE"), update_child::DONE);
 
   std::string expected = original_;
   expected.replace(update_child::OFFSET, update_child::TEXT.size(), update_child::TEXT);
   EXPECT_EQ(read_file(program_), expected);
+  EXPECT_TRUE(std::ranges::count(names_in(dir()), program_.filename().wstring()) == 1);
   // The copy was hidden while it was made; the program it became is not.
   EXPECT_EQ(GetFileAttributesW(program_.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
   // The old program lay aside, hidden, and removing it failed while it ran; it is whole.
