@@ -1,4 +1,4 @@
-// DOS files on Linux: binding names, untyped files (open, create, seek, block read and
+// DOS files: binding names, untyped files (open, create, seek, block read and
 // write, size, close), erase and rename, and the I/O result with its stopping check. The
 // system calls and the translation of host errors are the host layer's (host_files.h).
 #include "platform/dos_files.h"
@@ -9,6 +9,7 @@
 #include "platform/dos_files_internal.h"
 #include "platform/dos_paths.h"
 #include "platform/host_files.h"
+#include "platform/host_paths.h"
 #include "platform/program.h"
 #include "platform/testing/seams.h"
 
@@ -227,11 +228,9 @@ void commit(UntypedFile& f) {
   UntypedOpen* file = untyped_open(f);
   if (file == nullptr) return;
   if (int error = host::sync_file(file->fd); error != 0) return set_result(error);
-  const std::size_t slash = file->host_path.find_last_of('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0             ? "/"
-                                                   : file->host_path.substr(0, slash);
-  if (int error = host::sync_directory(dir); error != 0) set_result(error);
+  if (int error = host::sync_directory(host::directory_of(file->host_path)); error != 0) {
+    set_result(error);
+  }
 }
 
 void erase(UntypedFile& f) {

@@ -1,18 +1,19 @@
-// The update of the running program's own file. Linux will not open a running executable
-// for writing, so the program file is opened for reading, with a private copy beside it:
-// an unnamed file where the file system allows one, else ".<name>.update-<pid>-XXXXXX".
-// The first write fills the copy with the program's bytes, and every read and write after
-// it goes to the copy. Only the explicit close names the copy and renames it over the
-// program file; every other end lets it go, so the program file is never left half
-// written. A copy whose process was killed between its naming and the rename is removed
-// by a later viewer (remove_stale_program_copies).
-#include <unistd.h>
-
-#include <array>
+// The update of the running program's own file. Neither Linux nor Windows lets a running
+// program's file be written, so the program file is opened for reading, with a private
+// copy beside it: an unnamed file where the file system allows one, else
+// ".<name>.update-<pid>-XXXXXX". The first write fills the copy with the program's bytes,
+// and every read and write after it goes to the copy. Only the explicit close names the
+// copy and puts it in place of the program file (host::put_in_place: one rename on Linux;
+// on Windows the running file goes aside first, as ".<name>.update-<pid>-old-N"); every
+// other end lets it go, so the program file is never left half written. A copy whose
+// process was killed between its naming and the rename, and a program file put aside, are
+// removed by a later viewer (remove_stale_program_copies).
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "platform/dos_files_internal.h"
+#include "platform/host_paths.h"
 #include "platform/program.h"
 
 namespace dos {
@@ -40,21 +41,9 @@ void watch(ProgramFileUpdate& update) {
   }
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string base_name_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The start of every copy's name of the program file at path.
 std::string copy_prefix(const std::string& path) {
-  return "." + base_name_of(path) + std::string(COPY_MARK);
+  return "." + host::base_name_of(path) + std::string(COPY_MARK);
 }
 
 // The process id in a copy's name after its prefix ("<pid>-XXXXXX"), or 0 for a name
@@ -82,10 +71,10 @@ int ProgramFileUpdate::open(const std::string& path, const host::FileInfo& seen,
   fd = opened.value.fd;
   if (!opened.value.info.same_file(seen)) return ACCESS_DENIED;  // replaced in between
   program = opened.value.info;
-  const std::string dir = directory_of(path);
+  const std::string dir = host::directory_of(path);
   if (probe_only) return host::may_write_in(dir);
 
-  const std::string prefix = copy_prefix(path) + std::to_string(getpid()) + "-";
+  const std::string prefix = copy_prefix(path) + std::to_string(host::current_process_id()) + "-";
   const host::Answer<host::PrivateCopy> made = host::make_private_copy(dir, prefix);
   if (made.error != 0) return made.error;
   copy = made.value;
@@ -115,7 +104,7 @@ int ProgramFileUpdate::stamp_time() { return 0; }
 // The program's bytes into the copy. A disk that fills while the copy is made counts as
 // a short write: the incomplete copy can never be installed.
 int ProgramFileUpdate::fill_copy() {
-  std::array<char, 64 * 1024> chunk;
+  std::vector<char> chunk(1024 * 1024);
   std::int64_t offset = 0;
   for (;;) {
     const host::Answer<std::size_t> got = host::read_at(fd, chunk.data(), chunk.size(), offset);
@@ -147,8 +136,9 @@ int ProgramFileUpdate::finish() {
   if (error == 0) error = host::copy_owner_and_mode(copy.fd, program);
   if (error == 0 && time_set) host::set_modified(copy.fd, set_time);
   if (error == 0 && copy.name.empty()) {
-    std::string name = directory_of(host_path) + "/" + copy_prefix(host_path) +
-                       std::to_string(getpid()) + "-";
+    const std::string name =
+        host::join_path(host::directory_of(host_path), copy_prefix(host_path)) +
+        std::to_string(host::current_process_id()) + "-";
     // A fresh name: the pid and a counter, tried until one is free.
     for (int attempt = 0;; ++attempt) {
       const std::string candidate = name + std::to_string(attempt);
@@ -160,7 +150,12 @@ int ProgramFileUpdate::finish() {
       if (attempt == 100) break;
     }
   }
-  if (error == 0) error = host::rename_over(copy.name, host_path);
+  if (error == 0) {
+    error = host::put_in_place(copy, host_path,
+                               host::join_path(host::directory_of(host_path),
+                                               copy_prefix(host_path)) +
+                                   std::to_string(host::current_process_id()) + "-old-");
+  }
   if (error != 0) {
     discard();
     return error;
@@ -172,15 +167,16 @@ int ProgramFileUpdate::finish() {
   host::close_file(copy.fd);
   copy.fd = -1;
   copy_whole = false;
-  return host::sync_directory(directory_of(host_path));
+  return host::sync_directory(host::directory_of(host_path));
 }
 
 void ProgramFileUpdate::discard() {
   live_updates.erase(this);
-  if (!copy.name.empty()) host::remove_name(copy.name);
-  copy.name.clear();
+  // Closed first: Windows removes no file that is still open without sharing.
   if (copy.fd >= 0) host::close_file(copy.fd);
   copy.fd = -1;
+  if (!copy.name.empty()) host::remove_name(copy.name);
+  copy.name.clear();
   if (copy_whole) {
     // The copy is gone: what was written through it is lost, and nothing can be installed.
     copy_whole = false;
@@ -190,7 +186,7 @@ void ProgramFileUpdate::discard() {
 
 void remove_stale_program_copies(const std::string& host_path) {
   if (host_path.empty()) return;
-  const std::string dir = directory_of(host_path);
+  const std::string dir = host::directory_of(host_path);
   const std::string prefix = copy_prefix(host_path);
   const host::Answer<std::vector<std::string>> names = host::names_in(dir);
   if (names.error != 0) return;
@@ -199,7 +195,7 @@ void remove_stale_program_copies(const std::string& host_path) {
     // A copy whose process still runs stays, even before that process has locked it.
     const pid_t pid = pid_in(std::string_view(name).substr(prefix.size()));
     if (pid != 0 && host::process_exists(pid)) continue;
-    host::remove_if_unlocked(dir + "/" + name);
+    host::remove_if_unlocked(host::join_path(dir, name));
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "platform/dos_errors.h"
+#include "platform/host_paths.h"
 #include "platform/testing/seams.h"
 
 namespace host {
@@ -48,11 +49,18 @@ Seam& test_seam() {
   return installed;
 }
 
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The target of a symbolic link; empty when it cannot be read.
+std::string link_target(const std::string& path) {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      buf.resize(static_cast<std::size_t>(n));
+      return buf;
+    }
+    buf.resize(buf.size() * 2);
+  }
 }
 
 }  // namespace
@@ -339,6 +347,12 @@ int rename_over(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : dos_error(errno, from);
 }
 
+// One rename: the program's name never stands empty, and the running program keeps its
+// file under no name until it ends.
+int put_in_place(PrivateCopy& copy, const std::string& program_path, const std::string&) {
+  return rename_over(copy.name, program_path);
+}
+
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix) {
   Answer<PrivateCopy> copy;
   int fd = -1;
@@ -387,26 +401,17 @@ bool remove_if_unlocked(const std::string& path) {
 
 bool process_exists(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-std::string link_target(const std::string& path) {
-  std::string buf(256, '\0');
-  for (;;) {
-    const ssize_t n = readlink(path.c_str(), buf.data(), buf.size());
-    if (n < 0) return {};
-    if (static_cast<std::size_t>(n) < buf.size()) {
-      buf.resize(static_cast<std::size_t>(n));
-      return buf;
-    }
-    buf.resize(buf.size() * 2);
-  }
-}
+pid_t current_process_id() { return getpid(); }
 
-// The kernel marks a program file that is gone.
+// The kernel's name of a file that is gone ends in this mark.
 std::string own_program_path() {
   constexpr std::string_view DELETED_SUFFIX = " (deleted)";
   std::string path = link_target("/proc/self/exe");
   if (path.size() >= DELETED_SUFFIX.size() &&
-      path.compare(path.size() - DELETED_SUFFIX.size(), DELETED_SUFFIX.size(), DELETED_SUFFIX) == 0)
+      path.compare(path.size() - DELETED_SUFFIX.size(), DELETED_SUFFIX.size(),
+                   DELETED_SUFFIX) == 0) {
     return {};
+  }
   return path;
 }
 

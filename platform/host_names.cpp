@@ -1,13 +1,10 @@
 // Code page 437 names and UTF-8 host names (see host_names.h).
 #include "platform/host_names.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cstdint>
-#include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/host_paths.h"
 #include "platform/testing/seams.h"
 
 namespace dos {
@@ -15,17 +12,6 @@ namespace dos {
 namespace {
 
 std::optional<bool> utf8_override;
-
-// The character set of the locale that the environment names, without touching the
-// program's own locale.
-bool locale_is_utf8() {
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  freelocale(user);
-  return utf8;
-}
 
 bool all_ascii(std::string_view s) {
   for (const char c : s)
@@ -114,7 +100,7 @@ std::string dos_component_of_host(std::string_view host) {
 }  // namespace
 
 bool host_names_are_utf8() {
-  if (!utf8_override) utf8_override = locale_is_utf8();
+  if (!utf8_override) utf8_override = host::names_are_utf8();
   return *utf8_override;
 }
 

@@ -12,8 +12,7 @@
 
 namespace dos {
 
-// Are host names taken as UTF-8? The user's locale decides (its character set, as LC_ALL,
-// LC_CTYPE or LANG give it), asked once.
+// Are host names taken as UTF-8? The host decides (host_paths.h), asked once.
 bool host_names_are_utf8();
 
 // The host spellings that one component of a DOS name may stand for, in the order a lookup

@@ -1,5 +1,6 @@
-// The program's own services: its own path (as the host tells it), the end of the run (end hooks, the terminal
-// given back, the end texts repeated on standard error, the exit code) and dos::split_path.
+// The program's own services: its own path (as the host tells it), the end of the run (end
+// hooks, the terminal given back, the end texts repeated on standard error, the exit code)
+// and dos::split_path.
 #include "platform/program.h"
 
 #include <algorithm>
