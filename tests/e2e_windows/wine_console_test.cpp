@@ -71,6 +71,9 @@ class WineConsole : public ::testing::Test {
 TEST_F(WineConsole, VellixPagesAsOnLinux) {
   start("./vellix.exe");
   expect_screen(page(shipped_lines_from_1, top_of_file_row));
+  // The cursor stands hidden on the block in column 80 of row 25 (wine's console leaves a
+  // hidden cursor's place on the terminal where it was).
+  EXPECT_EQ(session_->tmux({"display", "-p", "-t", "s", "#{cursor_flag}"}), "0\n");
   session_->send_keys({"Down"});
   expect_screen(page(shipped_lines_from_2, top_of_file_row));
   session_->send_keys({"NPage"});

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cp437.h"
@@ -144,6 +145,17 @@ TEST(ConsoleScreen, AScrollIsAMoveAndTheNewLineOnly) {
   EXPECT_EQ(console.cursor_col, 11);
   EXPECT_EQ(console.cursor_row, 24);
   EXPECT_TRUE(console.cursor_visible);
+
+  // On a solid block, or where the foreground is the background, the PC's cursor cannot be
+  // seen: the console's is hidden.
+  for (const auto& [ch, attr] : {std::pair<std::uint8_t, std::uint8_t>{0xDB, 0x70}, {'x', 0x11}}) {
+    screen.goto_xy(80, 25);
+    screen.bytes()[ScreenMemory::offset(80, 25)] = ch;
+    screen.bytes()[ScreenMemory::offset(80, 25) + 1] = attr;
+    screen.touch();
+    view.show(screen);
+    EXPECT_FALSE(console.cursor_visible) << int{ch};
+  }
 }
 
 // Any mix of writes, windows and row moves, shown now and then, leaves the console equal to
