@@ -33,41 +33,15 @@ bool all_ascii(std::string_view s) {
   return true;
 }
 
-// The code points of s, or nothing when s is not well-formed UTF-8 (overlong forms,
-// surrogates and values past U+10FFFF included).
+// The code points of s, or nothing when s is not well-formed UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto lead = static_cast<std::uint8_t>(s[i]);
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-      least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-      least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-      least = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + extra >= s.size()) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<std::uint8_t>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out += cp;
-    i += extra + 1;
+    std::size_t length = 1;
+    const std::optional<char32_t> cp = platform::next_utf8_char(s.substr(i), length);
+    if (!cp) return std::nullopt;
+    out += *cp;
+    i += length;
   }
   return out;
 }
@@ -121,9 +95,10 @@ bool host_names_are_utf8() {
 std::vector<std::string> host_spellings(std::string_view dos_component) {
   const std::string as_is(dos_component);
   if (!host_names_are_utf8() || all_ascii(dos_component)) return {as_is};
-  std::string utf8 = utf8_of_cp437(dos_component);
-  if (decode_utf8(dos_component) && !cp437_of_utf8(dos_component)) return {as_is, utf8};
-  return {utf8, as_is};
+  // A host name kept as its bytes has no other spelling: its bytes read as code page 437
+  // letters would be another file's name.
+  if (holds_host_bytes(dos_component)) return {as_is};
+  return {utf8_of_cp437(dos_component), as_is};
 }
 
 std::string dos_name_of_host_path(std::string_view host_path) {
@@ -136,6 +111,48 @@ std::string dos_name_of_host_path(std::string_view host_path) {
     if (slash == std::string_view::npos) return out;
     out += '/';
     start = slash + 1;
+  }
+}
+
+bool holds_host_bytes(std::string_view dos_component) {
+  return host_names_are_utf8() && !all_ascii(dos_component) && decode_utf8(dos_component) &&
+         !cp437_of_utf8(dos_component);
+}
+
+std::string cut_letters(std::string_view dos_component, std::size_t max_letters) {
+  if (!holds_host_bytes(dos_component)) return std::string(dos_component.substr(0, max_letters));
+  std::size_t at = 0;
+  for (std::size_t letters = 0; letters < max_letters && at < dos_component.size(); ++letters) {
+    std::size_t length = 1;
+    platform::next_utf8_char(dos_component.substr(at), length);
+    at += length;
+  }
+  return std::string(dos_component.substr(0, at));
+}
+
+// Separators stay; each component between them is shown on its own.
+std::string shown_name(std::string_view dos_name) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t separator = dos_name.find_first_of("\\/", start);
+    const std::string_view part = dos_name.substr(start, separator - start);
+    if (!holds_host_bytes(part)) {
+      out += part;
+    } else {
+      for (std::size_t at = 0; at < part.size();) {
+        std::size_t length = 1;
+        const std::optional<char32_t> cp = platform::next_utf8_char(part.substr(at), length);
+        const std::optional<std::uint8_t> byte =
+            cp ? platform::unicode_to_cp437(*cp) : std::nullopt;
+        // A letter that is a control's glyph stays "?" too: the byte would be that control.
+        out += byte && (*byte >= 0x80 || *cp < 0x80) ? static_cast<char>(*byte) : '?';
+        at += length;
+      }
+    }
+    if (separator == std::string_view::npos) return out;
+    out += dos_name[separator];
+    start = separator + 1;
   }
 }
 
