@@ -110,7 +110,8 @@ TEST(VellixUtf8, ImportReadsEveryLineEndAndCutsWholeCharacters) {
   ASSERT_EQ(utf8.run({"--import", "--utf8", "-"}, text, true).exit_code, 0);
 
   Copy cp437;
-  const std::string same = "T\xA1tulo\r\ncr\r\nlf\r\n" + std::string(79, '\x82') + "\r\n\xBA end\r\n";
+  const std::string same =
+      "T\xA1tulo\r\ncr\r\nlf\r\n" + std::string(79, '\x82') + "\r\n\xBA end\r\n";
   ASSERT_EQ(cp437.run({"--import", "-"}, same, true).exit_code, 0);
   EXPECT_TRUE(read_all(utf8.program) == read_all(cp437.program));
 }
