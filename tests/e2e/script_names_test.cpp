@@ -1,6 +1,7 @@
-// Names given on the command line, in a UTF-8 locale and in the C locale: a FILE of vellix
-// and a NAME of zxxfer name the file they spell, a letter that code page 437 lacks is refused
-// before any file is touched, and a byte the locale does not decode is kept.
+// Names given on the command line, in a UTF-8 locale, in the C locale and in an ISO-8859-1
+// locale: a FILE of vellix and a NAME of zxxfer name the file they spell, a letter that code
+// page 437 lacks is refused before any file is touched, and a byte the locale does not
+// decode is kept.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -123,6 +124,37 @@ TEST(ScriptNames, ZxxferNameNeverUpgradesAnotherMenu) {
       EXPECT_EQ(menu_fixture::read_file(d + c.menu), old_menu);
     }
   }
+}
+
+// In a locale of another encoding names are read and made in that encoding: é is 0xE9 in
+// ISO-8859-1 and 0x82 in code page 437. The locale is built for the test (localedef).
+TEST(ScriptNames, NamesInTheLocalesOwnEncoding) {
+  tmux_harness::TempDir locales("script-names-locale");
+  const batch_run::Result made = batch_run::run({"/usr/bin/localedef", "-i", "de_DE", "-f",
+                                                 "ISO-8859-1", locales.path() + "/de_DE.ISO-8859-1"});
+  if (made.exit_code != 0) GTEST_SKIP() << "localedef cannot build de_DE.ISO-8859-1";
+  const std::vector<std::pair<std::string, std::string>> env = {
+      {"LOCPATH", locales.path()}, {"LC_ALL", "de_DE.ISO-8859-1"}};
+
+  tmux_harness::TempDir dir("script-names");
+  const std::string d = dir.path() + "/";
+  tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "n\xF6tes");
+  write_all(d + "\xE9.txt", TEXT);
+  const auto run_notes = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {d + "n\xF6tes"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return batch_run::run(argv, {.workdir = dir.path(), .env = env});
+  };
+  EXPECT_EQ(run_notes({"--import", "\xE9.txt"}).exit_code, 0);
+  EXPECT_EQ(run_notes({"--export", "\xE9.txt"}).exit_code, 0);
+  EXPECT_EQ(run_notes({"--export"}).exit_code, 0);  // named after the program: nötes.TXT
+  // ¤ (0xA4) has no letter in code page 437.
+  const batch_run::Result refused = run_notes({"--export", "\xA4.txt"});
+  EXPECT_EQ(refused.exit_code, 2);
+  EXPECT_EQ(listing(dir.path(), "n\xF6tes"),
+            (std::vector<std::string>{"n\xF6tes.TXT", "\xE9.txt"}));
+  EXPECT_EQ(read_all(d + "\xE9.txt"), read_all(d + "n\xF6tes.TXT"));
+  EXPECT_NE(read_all(d + "\xE9.txt"), TEXT);
 }
 
 }  // namespace
