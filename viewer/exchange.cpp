@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/fileof.h"
+#include "common/script_use.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/host_names.h"
@@ -60,7 +61,9 @@ void write_document_line(const ExportFile& file, std::string_view line) {
 [[noreturn]] void refuse_utf8_line(const ExportFile& file, int line_number,
                                    const platform::Cp437Text& read) {
   dos::close(exchange_file);
-  const std::string name = file.target == ExchangeTarget::StandardStreams ? "-" : file.path;
+  const std::string name = file.target == ExchangeTarget::StandardStreams
+                               ? std::string("-")
+                               : script::shown_text(dos::shown_name(file.path));
   std::string what;
   std::size_t column = 0;
   if (read.undecoded_offset) {
@@ -101,7 +104,7 @@ void name_export_file(ExportFile& file) {
   dos::split_path(own, file.dir, file.name, file.ext);
   // split_path counts bytes; a name held as host bytes (a letter code page 437 lacks) is cut
   // at its eighth whole letter instead.
-  const std::size_t separator = own.find_last_of("\\/:");
+  const std::size_t separator = own.find_last_of("\\/:");  // npos + 1 is 0: no directory
   const std::string_view last = std::string_view(own).substr(separator + 1);
   if (dos::holds_host_bytes(last)) file.name = dos::cut_letters(last.substr(0, last.find('.')), 8);
   file.path = platform::cut(file.name + ".TXT", 79);

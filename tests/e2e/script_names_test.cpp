@@ -130,8 +130,9 @@ TEST(ScriptNames, ZxxferNameNeverUpgradesAnotherMenu) {
 // ISO-8859-1 and 0x82 in code page 437. The locale is built for the test (localedef).
 TEST(ScriptNames, NamesInTheLocalesOwnEncoding) {
   tmux_harness::TempDir locales("script-names-locale");
-  const batch_run::Result made = batch_run::run({"/usr/bin/localedef", "-i", "de_DE", "-f",
-                                                 "ISO-8859-1", locales.path() + "/de_DE.ISO-8859-1"});
+  const std::string locale_dir = locales.path() + "/de_DE.ISO-8859-1";
+  const batch_run::Result made =
+      batch_run::run({"/usr/bin/localedef", "-i", "de_DE", "-f", "ISO-8859-1", locale_dir});
   if (made.exit_code != 0) GTEST_SKIP() << "localedef cannot build de_DE.ISO-8859-1";
   const std::vector<std::pair<std::string, std::string>> env = {
       {"LOCPATH", locales.path()}, {"LC_ALL", "de_DE.ISO-8859-1"}};

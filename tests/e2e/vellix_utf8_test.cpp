@@ -136,12 +136,14 @@ TEST(VellixUtf8, TextThatCodePage437CannotHoldIsRefused) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(read_all(copy.program), program);
   }
-  // The file's own name in the message.
+  // The file's own name in the message, as the locale shows it.
   Copy copy;
-  write_all(copy.file("notes.txt"), "\xE2\x82\xAC");
-  const batch_run::Result r = copy.run({"--import", "--utf8", "notes.txt"});
+  write_all(copy.file("n\xC3\xB6tes.txt"), "\xE2\x82\xAC");
+  const batch_run::Result r = batch_run::run(
+      {copy.program, "--import", "--utf8", "n\xC3\xB6tes.txt"},
+      {.workdir = copy.dir.path(), .env = {{"LC_ALL", "C.UTF-8"}}});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_EQ(r.err, "vellix: notes.txt: line 1, column 1: '€' has no code page 437 byte\n");
+  EXPECT_EQ(r.err, "vellix: n\xC3\xB6tes.txt: line 1, column 1: '€' has no code page 437 byte\n");
 }
 
 }  // namespace
