@@ -1,6 +1,6 @@
 // What the scriptable forms of both programs share: a start without a terminal, code page
-// 437 texts written to the standard streams as the locale shows them, command-line text
-// taken as the PC keyboard would have typed it, and the version read from a release's tag.
+// 437 texts written to the standard streams as the locale shows them, names given on the
+// command line as DOS names, and the version read from a release's tag.
 #pragma once
 
 #include <cstdio>
@@ -17,10 +17,13 @@ void start();
 // locale, ASCII look-alikes in any other.
 std::string shown_text(std::string_view cp437);
 
-// A command-line argument as it would have been typed at the prompt: each character of the
-// locale's set as its code page 437 byte; characters without one, and control
-// characters, dropped.
-std::string typed_text(std::string_view argument);
+// A name given on the command line (a FILE, a menu's NAME) as the DOS name it stands for,
+// converted once from the locale's encoding: each character as its code page 437 letter, a
+// byte the locale does not decode kept as it is (it stands for that byte's letter, as in a
+// name from a DOS disk). A character that code page 437 lacks would name another file: the
+// run ends with exit code 2 and a line on standard error that names it.
+std::string argument_name(std::string_view program, std::string_view what,
+                          std::string_view argument);
 
 // The text (code page 437) and a line end on stream, as the locale shows it. A break asked
 // for by then ends the program first, as at any console write.

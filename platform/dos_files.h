@@ -87,6 +87,8 @@ bool eof(TextFile& f);
 void read_line(TextFile& f, std::size_t max_chars, std::string& line);
 // Writes the characters and CR LF.
 void write_line(TextFile& f, std::string_view text);
+// Writes the characters alone (Pascal's Write).
+void write(TextFile& f, std::string_view text);
 void close(TextFile& f);
 
 // Erases the closed file bound to f.

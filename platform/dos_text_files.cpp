@@ -219,6 +219,12 @@ void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
   if (peek_byte(*file) == LF) ++file->buffer_pos;
 }
 
+void write(TextFile& f, std::string_view text) {
+  TextWriter* file = text_file_for<TextWriter>(f);
+  if (file == nullptr) return;
+  append_output(*file, text);
+}
+
 void write_line(TextFile& f, std::string_view text) {
   TextWriter* file = text_file_for<TextWriter>(f);
   if (file == nullptr) return;

@@ -34,13 +34,13 @@ constexpr std::string_view HELP_BODY =
     "Exit status: 0 done; 2 usage error; 7 a reported failure (menu not found, no\n"
     "configuration block, ...); another code: the run-time error of a file operation.\n";
 
-// The upgrade with the name given as it would have been typed at the prompt; a menu that
+// The upgrade with the name given taken as the prompt takes a typed one; a menu that
 // is not found ends the run at once, with nothing renamed.
 [[noreturn]] void upgrade_named_menu(std::string_view name) {
   script::start();
   UpgradeState state;
   state.mode = RunMode::script;
-  take_menu_name(state, script::typed_text(name));
+  take_menu_name(state, script::argument_name("zxxfer", "NAME", name));
   if (!state.menu_found) {
     script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
     platform::halt(7);
@@ -69,7 +69,7 @@ void run_command_line(int argc, char** argv) {
   if (first == "--version" && argc == 2) print_version();
   if (first == "--show" && argc == 3) {
     script::start();
-    show_block(argv[2]);
+    show_block(script::argument_name("zxxfer", "FILE", argv[2]));
   }
   if (!first.starts_with('-') && argc == 2) upgrade_named_menu(first);
   script::usage_error(USAGE_LINE);

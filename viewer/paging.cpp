@@ -4,6 +4,7 @@
 
 #include "common/screen.h"
 #include "platform/dos_files.h"
+#include "platform/host_names.h"
 #include "platform/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
@@ -132,10 +133,9 @@ void start_up(ViewerState& state) {
   save_user_screen(state);
   show_status(state, "");
   name_export_file(state.export_file);
-  state.command_bar_text =
-      platform::cut(pad_right(" " + state.export_file.path + std::string(BAR_KEYS), BAR_WIDTH) +
-                        std::string(BAR_END),
-                    79);
+  const std::string shown_path = dos::shown_name(state.export_file.path);
+  state.command_bar_text = platform::cut(
+      pad_right(" " + shown_path + std::string(BAR_KEYS), BAR_WIDTH) + std::string(BAR_END), 79);
   state.top_line = 1;
   state.status_text = STATUS_TOP_OF_FILE;
   state.imported = false;

@@ -137,6 +137,7 @@ TEST_F(UpgradeDriver, TypedNamesAndLowerCaseFiles) {
 TEST_F(UpgradeDriver, NamesThatFindNoMenu) {
   fs::create_directory("SUB.DIR");
   menu_fixture::write_file("SUB.DIR/MENU.EXE", OLD_MENU);
+  menu_fixture::write_file("SUB.EXE", OLD_MENU);  // what the directory's full stop would name
   menu_fixture::write_file("RO.EXE", OLD_MENU);
   fs::permissions("RO.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   struct Case {
@@ -145,7 +146,10 @@ TEST_F(UpgradeDriver, NamesThatFindNoMenu) {
   };
   const Case cases[] = {
       {"", ".EXE"},
-      {"sub.dir\\menu", "SUB.EXE"},         // cut at the directory's full stop
+      // Only the last component's full stop cuts: a directory's name keeps its own.
+      {"sub.dir\\main", "SUB.DIR\\MAIN.EXE"},
+      {"./main.x", "./MAIN.EXE"},
+      {"../x.y/main", "../X.Y/MAIN.EXE"},
       {std::string(85, 'a'), std::string(80, 'A') + ".EXE"},  // cut to 80, then upper-cased
       {"ro", "RO.EXE"},                     // read-only counts as absent, also for root
   };
