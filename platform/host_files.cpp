@@ -91,6 +91,7 @@ int dos_error(int err, const std::string& path) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
+    case EPIPE:  // the reader of a pipe is gone: the bytes cannot be written
       return DISK_WRITE_ERROR;
     case EIO:
     default:
