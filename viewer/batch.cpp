@@ -85,9 +85,8 @@ void start_without_screen(ViewerState& state, const char* file) {
 
 // "vellix 1.20": the version that the record's key tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::halt(0);
+  script::write_output("vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n");
+  script::end_run("vellix", 0);
 }
 
 }  // namespace
@@ -96,8 +95,8 @@ void run_command_line(int argc, char** argv) {
   const std::string_view option = argv[1];
   const char* file = argc > 2 ? argv[2] : nullptr;
   if (option == "--help" && argc == 2) {
-    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
-    platform::halt(0);
+    script::write_output(HELP_TEXT);
+    script::end_run("vellix", 0);
   }
   if (option == "--version" && argc == 2) print_version();
   if (option == "--export" && argc <= 3) export_document(file);
