@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "platform/dos_files_internal.h"
 #include "platform/program.h"
@@ -143,13 +144,16 @@ int ProgramFileUpdate::finish() {
     return 0;
   }
 
-  int error = host::sync_file(copy.fd);
-  if (error == 0) error = host::copy_owner_and_mode(copy.fd, program);
+  // The owner, the mode and the time are the inode's too: they are set before the flush,
+  // so that what the flush puts on the disk is the file that the rename installs.
+  int error = host::copy_owner_and_mode(copy.fd, program);
   if (error == 0 && time_set) host::set_modified(copy.fd, set_time);
+  if (error == 0) error = host::sync_file(copy.fd);
   if (error == 0 && copy.name.empty()) {
     std::string name = directory_of(host_path) + "/" + copy_prefix(host_path) +
                        std::to_string(getpid()) + "-";
-    // A fresh name: the pid and a counter, tried until one is free.
+    // A fresh name: the pid and a counter, tried until one is free (a name that someone
+    // else holds is passed over, never replaced).
     for (int attempt = 0;; ++attempt) {
       const std::string candidate = name + std::to_string(attempt);
       error = host::name_private_copy(copy.fd, candidate);
@@ -172,7 +176,14 @@ int ProgramFileUpdate::finish() {
   host::close_file(copy.fd);
   copy.fd = -1;
   copy_whole = false;
-  return host::sync_directory(directory_of(host_path));
+  // The new program file is in place whatever the directory's flush says; a flush that
+  // fails leaves only the rename's durability in doubt, which the user is told at the end.
+  if (const int flush_error = host::sync_directory(directory_of(host_path)); flush_error != 0) {
+    platform::add_end_text("Warning: the program file was updated, but its directory could "
+                           "not be flushed to the disk (DOS error " +
+                           std::to_string(flush_error) + ")");
+  }
+  return 0;
 }
 
 void ProgramFileUpdate::discard() {

@@ -65,6 +65,9 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing);
 // Creates a regular file or truncates the one there, without following a symbolic link at
 // the last component; refuses anything but a writable regular file (5).
 Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too);
+// Creates a new regular file, exclusively: refused (5) where anything holds the name, a
+// symbolic link included, so that no file already there is ever written.
+Answer<Opened> create_new(const std::string& path, bool for_reading_too);
 int close_file(int fd);
 
 // Reads up to size bytes at offset, to the end of the file.
