@@ -8,7 +8,6 @@
 // by a later viewer (remove_stale_program_copies).
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -116,19 +115,11 @@ int ProgramFileUpdate::stamp_time() { return 0; }
 // The program's bytes into the copy. A disk that fills while the copy is made counts as
 // a short write: the incomplete copy can never be installed.
 int ProgramFileUpdate::fill_copy() {
-  std::array<char, 64 * 1024> chunk;
-  std::int64_t offset = 0;
-  for (;;) {
-    const host::Answer<std::size_t> got = host::read_at(fd, chunk.data(), chunk.size(), offset);
-    if (got.error != 0) return got.error;
-    if (got.value == 0) break;
-    const host::Answer<std::size_t> put = host::write_at(copy.fd, chunk.data(), got.value, offset);
-    if (put.error != 0) return put.error;
-    if (put.value < got.value) {
-      copy_failed = true;
-      return 0;
-    }
-    offset += static_cast<std::int64_t>(got.value);
+  const host::Answer<host::Copied> copied = host::copy_all(fd, copy.fd);
+  if (copied.error != 0) return copied.error;
+  if (!copied.value.whole) {
+    copy_failed = true;
+    return 0;
   }
   copy_whole = true;
   return 0;

@@ -314,6 +314,57 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
   return done;
 }
 
+Answer<Copied> copy_all(int from_fd, int to_fd) {
+  constexpr std::size_t PIECE_BYTES = 1 << 20;
+  Answer<Copied> done;
+  std::int64_t offset = 0;
+  // A test's disk limit is kept by write_at alone.
+  bool in_kernel = seam == nullptr || seam->disk_space_left < 0;
+  while (in_kernel) {
+    loff_t from = offset;
+    loff_t to = offset;
+    const ssize_t n = copy_file_range(from_fd, &from, to_fd, &to, PIECE_BYTES, 0);
+    if (n > 0) {
+      offset += n;
+      continue;
+    }
+    if (n == 0) {
+      done.value = {offset, true};
+      return done;
+    }
+    if (errno == EINTR) continue;
+    if (disk_full(errno)) {
+      done.value = {offset, false};
+      return done;
+    }
+    // Files the kernel cannot copy between: the reads and writes below take over.
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+      done.error = dos_error(errno, {});
+      done.value.bytes = offset;
+      return done;
+    }
+    in_kernel = false;
+  }
+  std::vector<char> piece(PIECE_BYTES);
+  for (;;) {
+    const Answer<std::size_t> got = read_at(from_fd, piece.data(), piece.size(), offset);
+    if (got.error != 0) {
+      done.error = got.error;
+      break;
+    }
+    if (got.value == 0) {
+      done.value.whole = true;
+      break;
+    }
+    const Answer<std::size_t> put = write_at(to_fd, piece.data(), got.value, offset);
+    offset += static_cast<std::int64_t>(put.value);
+    if (put.error != 0) done.error = put.error;
+    if (put.error != 0 || put.value < got.value) break;
+  }
+  done.value.bytes = offset;
+  return done;
+}
+
 int sync_file(int fd) {
   if (fsync(fd) != 0) return dos_error(errno, {});
   note_synced(fd);

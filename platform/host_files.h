@@ -76,6 +76,17 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 // here: the count comes up short, as a DOS block write does.
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset);
 
+// What copy_all moved: the bytes, and whether that was the whole source.
+struct Copied {
+  std::int64_t bytes = 0;
+  bool whole = false;  // false: the disk filled (the test limit or a file-size limit too)
+};
+// Copies the whole file from_fd to the start of to_fd, inside the kernel where it can
+// (copy_file_range: the bytes never pass through the program), else through reads and
+// writes (another file system, an old kernel, a test's disk limit). A full disk is no error:
+// the copy is then not whole.
+Answer<Copied> copy_all(int from_fd, int to_fd);
+
 // The standard input or output as a descriptor of its own (so that a close leaves the
 // program's stream open): read and written in sequence, never at an offset.
 Answer<int> duplicate_stream(int stream_fd);
