@@ -105,7 +105,7 @@ void refuse_own_program_file(std::string_view dos_name);
 
 // Removes the private copies that earlier updates of the program file at host_path left
 // when their process was killed (".<name>.update-<pid>-..."); never a copy that a running
-// process holds.
+// process holds, and nothing where this user cannot write the directory.
 void remove_stale_program_copies(const std::string& host_path);
 
 // Reads up to count bytes at byte position pos of a file opened with record size 1, the

@@ -193,6 +193,8 @@ void ProgramFileUpdate::discard() {
 void remove_stale_program_copies(const std::string& host_path) {
   if (host_path.empty()) return;
   const std::string dir = directory_of(host_path);
+  // A directory that this user cannot write keeps every copy: it is not even listed.
+  if (host::may_write_in(dir) != 0) return;
   const std::string prefix = copy_prefix(host_path);
   const host::Answer<std::vector<std::string>> names = host::names_in(dir);
   if (names.error != 0) return;
