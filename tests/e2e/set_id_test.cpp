@@ -33,7 +33,8 @@ const std::vector<SetIdMode> SET_ID_MODES = {
     {04755, "set-user-ID"}, {02755, "set-group-ID"}, {06755, "set-user-ID and set-group-ID"}};
 
 // A directory of root's (the programs and root's files) beside a working directory of the
-// other user's.
+// other user's. Root's group may write the directory and read or write the files, so that a
+// set-group-ID root copy would reach them too if it kept its privilege.
 class SetIdCopy : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,13 +42,13 @@ class SetIdCopy : public ::testing::Test {
     struct statvfs fs {};
     if (::statvfs(root_dir_.path().c_str(), &fs) != 0 || (fs.f_flag & ST_NOSUID) != 0)
       GTEST_SKIP() << root_dir_.path() << " is on a file system that ignores set-ID bits";
-    ::chmod(root_dir_.path().c_str(), 0755);
+    ::chmod(root_dir_.path().c_str(), 0775);
     ::chmod(work_.path().c_str(), 0755);
     ASSERT_EQ(::chown(work_.path().c_str(), OTHER_UID, OTHER_GID), 0);
     write_all(root_file("secret.txt"), "root only\r\n");
-    ::chmod(root_file("secret.txt").c_str(), 0600);
+    ::chmod(root_file("secret.txt").c_str(), 0640);
     write_all(root_file("rootfile.txt"), "root's\r\n");
-    ::chmod(root_file("rootfile.txt").c_str(), 0644);
+    ::chmod(root_file("rootfile.txt").c_str(), 0664);
     write_all(work_.path() + "/user.txt", "The user's title\r\n");
   }
 
@@ -112,8 +113,9 @@ TEST_F(SetIdCopy, ZxxferHasOnlyTheUsersRights) {
   const menu_fixture::Bytes menu =
       menu_fixture::make_file(60000, {{30000, menu_fixture::make_block({})}});
   menu_fixture::write_file(root_file("MENU.EXE"), menu);
+  ::chmod(root_file("MENU.EXE").c_str(), 0664);
   menu_fixture::write_file(root_file("SECRET.EXE"), menu);
-  ::chmod(root_file("SECRET.EXE").c_str(), 0600);
+  ::chmod(root_file("SECRET.EXE").c_str(), 0640);
   menu_fixture::write_file(work_.path() + "/ZX.EXE", menu_fixture::make_distribution(90000, 45678));
   for (const SetIdMode& m : SET_ID_MODES) {
     SCOPED_TRACE(m.what);
@@ -124,7 +126,7 @@ TEST_F(SetIdCopy, ZxxferHasOnlyTheUsersRights) {
     EXPECT_NE(r.err.find("Menu Not Found: "), std::string::npos) << r.err;
     EXPECT_TRUE(menu_fixture::read_file(root_file("MENU.EXE")) == menu);
     EXPECT_FALSE(std::filesystem::exists(root_file("MENU.BAK")));
-    // A file only root may read is not read.
+    // A file only root and its group may read is not read.
     r = run_as_other(program, {"--show", root_file("SECRET.EXE")});
     EXPECT_EQ(r.exit_code, 5);
     EXPECT_EQ(r.out, "");
