@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/screen.h"
+#include "platform/dos_files.h"
 #include "platform/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
