@@ -126,7 +126,8 @@ TEST_F(Export, NameTakenInTheGapIsNeverWritten) {
                         Case{"a link, after the backup", ExchangeTarget::NamedWithBackup, true},
                         Case{"a link, --export FILE", ExchangeTarget::Named, true}}) {
     SCOPED_TRACE(c.what);
-    for (const char* name : {"vellix.TXT", "vellix.BAK", "victim"}) std::filesystem::remove(path(name));
+    for (const char* name : {"vellix.TXT", "vellix.BAK", "victim"})
+      std::filesystem::remove(path(name));
     write_bytes(path("vellix.TXT"), std::string("previous export\r\n"));
     write_bytes(path("victim"), std::string("the victim's file\r\n"));
     const std::string taken = path("vellix.TXT").string();
