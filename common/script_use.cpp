@@ -2,7 +2,9 @@
 #include "common/script_use.h"
 
 #include <langinfo.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 
@@ -17,6 +19,12 @@ namespace script {
 namespace {
 
 bool locale_is_utf8 = false;
+// The host error of the first write to standard output that failed; 0 while none did.
+int output_error = 0;
+
+void note_output_error() {
+  if (output_error == 0 && std::ferror(stdout)) output_error = errno != 0 ? errno : EIO;
+}
 
 }  // namespace
 
@@ -85,6 +93,25 @@ void write_line(std::FILE* stream, std::string_view cp437) {
   console::check_break();
   const std::string text = shown_text(cp437) + "\n";
   std::fwrite(text.data(), 1, text.size(), stream);
+  if (stream == stdout) note_output_error();
+}
+
+void write_output(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  note_output_error();
+}
+
+void end_run(std::string_view program, int exit_code) {
+  errno = 0;
+  if (std::fflush(stdout) != 0) note_output_error();
+  if (::close(STDOUT_FILENO) != 0 && output_error == 0) output_error = errno;
+  if (output_error != 0) {
+    const std::string line =
+        std::string(program) + ": standard output: " + std::strerror(output_error) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    platform::halt(1);
+  }
+  platform::halt(exit_code);
 }
 
 std::string version_in_tag(std::string_view tag) {

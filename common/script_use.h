@@ -29,6 +29,16 @@ std::string argument_name(std::string_view program, std::string_view what,
 // for by then ends the program first, as at any console write.
 void write_line(std::FILE* stream, std::string_view cp437);
 
+// Bytes as they are on standard output (the usage, the version).
+void write_output(std::string_view bytes);
+
+// Ends the run with exit_code once all that was written to standard output has reached it:
+// the stream is flushed and closed. Where a write, the flush or the close failed (a pipe
+// whose reader is gone, a full device, no standard output at all), it ends with one line on
+// standard error, "PROGRAM: standard output: REASON", and exit code 1 instead. A failed
+// write to standard output never stops a run before this.
+[[noreturn]] void end_run(std::string_view program, int exit_code);
+
 // The version that a release's tag names: the word after its " V" ("1.20" in
 // "Vellix <> V1.20 <> 11 Nov 1988"); empty when there is none.
 std::string version_in_tag(std::string_view tag);

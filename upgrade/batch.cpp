@@ -47,14 +47,13 @@ constexpr std::string_view HELP_BODY =
   }
   upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
-  platform::halt(0);
+  script::end_run("zxxfer", 0);
 }
 
 // "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::halt(0);
+  script::write_output("zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n");
+  script::end_run("zxxfer", 0);
 }
 
 }  // namespace
@@ -62,9 +61,8 @@ constexpr std::string_view HELP_BODY =
 void run_command_line(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (first == "--help" && argc == 2) {
-    const std::string help = std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY);
-    std::fwrite(help.data(), 1, help.size(), stdout);
-    platform::halt(0);
+    script::write_output(std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY));
+    script::end_run("zxxfer", 0);
   }
   if (first == "--version" && argc == 2) print_version();
   if (first == "--show" && argc == 3) {

@@ -94,7 +94,7 @@ void upgrade_menu(UpgradeState& state) {
   if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
-  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE");
+  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);
 
   announce(state.mode, "* Obtaining Old Configuration.");
   read_old_block(state, name + ".BAK");

@@ -91,9 +91,8 @@ void start_without_screen(ViewerState& state, const char* file, TextForm form) {
 
 // "vellix 1.20": the version that the record's key tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::halt(0);
+  script::write_output("vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n");
+  script::end_run("vellix", 0);
 }
 
 }  // namespace
@@ -106,8 +105,8 @@ void run_command_line(int argc, char** argv) {
   const char* file = argc > file_at ? argv[file_at] : nullptr;
   const TextForm form = utf8 ? TextForm::Utf8 : TextForm::Cp437;
   if (option == "--help" && argc == 2) {
-    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
-    platform::halt(0);
+    script::write_output(HELP_TEXT);
+    script::end_run("vellix", 0);
   }
   if (option == "--version" && argc == 2) print_version();
   if (option == "--export" && argc <= file_at + 1) export_document(file, form);

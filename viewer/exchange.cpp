@@ -138,7 +138,12 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   }
 
   bind_exchange_file(file);
-  dos::rewrite(exchange_file);
+  // After the backup's rename the name is free: a file there by now is not ours to write.
+  if (file.target == ExchangeTarget::NamedWithBackup) {
+    dos::rewrite_new(exchange_file);
+  } else {
+    dos::rewrite(exchange_file);
+  }
   if (dos::io_result() != 0)
     return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + shown_path);
   // A damaged last line above the last slot exports no line past the record.

@@ -121,10 +121,8 @@ std::uint8_t act_on_key(ViewerState& state, std::uint8_t key) {
 }
 
 // Picks the attribute table by the display, keeps the user's screen and names the export
-// file after the program. Private copies that killed updates of this program file left
-// behind go first.
+// file after the program.
 void start_up(ViewerState& state) {
-  dos::remove_stale_program_copies(platform::own_path());
   const bool mono = is_monochrome();
   state.video_segment = mono ? 0xB000 : 0xB800;
   for (int i = 0; i < 7; ++i)
