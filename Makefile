@@ -40,9 +40,12 @@ sanitized: configure-san
 windows: configure-win
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# Runs the benchmarks against their peers (less, cat, cp) and prints one table.
-bench: all
+# Runs the benchmarks against their peers (less, cat, cp) and prints one table, then the
+# Windows console's figures under wine.
+bench: all windows
 	./$(BUILD)/bench/run_benchmarks
+	WINEPREFIX="$(abspath $(WIN_BUILD))/wine-prefix" WINEDEBUG=-all \
+	  wine $(WIN_BUILD)/bench/windows/console_cells_bench.exe
 
 # Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus kept in the tree.
 fuzz: sanitized

@@ -1,7 +1,9 @@
 // The break flag and the console's control events. Ctrl-Break is the break key itself. A
-// Ctrl-C that reaches the handler (a run from a script, where the console processes Ctrl-C)
-// is a break too, as SIGINT is on Linux; while the console is the program's own its input
-// takes Ctrl-C as a key (3), which the line input counts as a break. Closing the window,
+// Ctrl-C that reaches the handler in a run from a script (where the console processes
+// Ctrl-C) is a break too, as SIGINT is on Linux. While the console is the program's own,
+// Ctrl-C is a key (3), which the viewer ends on and the line input counts as a break; a
+// console that still sends it as an event (wine's, from the terminal's interrupt) has it
+// put into the input as that key. Closing the window,
 // logoff and shutdown end the program as a hang-up does: with 255, without drawing, after
 // the console was given back.
 #include <windows.h>
@@ -17,9 +19,24 @@ namespace {
 volatile LONG break_flag = 0;
 volatile LONG hung_up_flag = 0;
 HANDLE wake_event = nullptr;
+HANDLE volatile ctrl_c_input = nullptr;
 
 void wake() {
   if (wake_event != nullptr) SetEvent(wake_event);
+}
+
+// The key record a console gives for Ctrl-C pressed, with processed input off.
+bool put_ctrl_c_key(HANDLE input) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = TRUE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = 'C';
+  record.Event.KeyEvent.wVirtualScanCode = 0x2E;
+  record.Event.KeyEvent.uChar.UnicodeChar = 3;
+  record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+  DWORD written = 0;
+  return WriteConsoleInputW(input, &record, 1, &written) && written == 1;
 }
 
 // Runs on a thread of its own that the system starts. After a close, logoff or shutdown
@@ -28,6 +45,9 @@ void wake() {
 BOOL WINAPI on_console_event(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
+      if (HANDLE input = ctrl_c_input; input != nullptr && put_ctrl_c_key(input)) return TRUE;
+      raise_break();
+      return TRUE;
     case CTRL_BREAK_EVENT:
       raise_break();
       return TRUE;
@@ -69,6 +89,8 @@ bool terminal_hung_up() { return InterlockedCompareExchange(&hung_up_flag, 0, 0)
 int break_wake_fd() { return -1; }
 
 HANDLE windows_console::break_wake_event() { return wake_event; }
+
+void windows_console::take_ctrl_c_as_key(HANDLE input) { ctrl_c_input = input; }
 
 }  // namespace platform
 

@@ -10,4 +10,9 @@ namespace platform::windows_console {
 // The event the handler signals (auto-reset); nullptr before install_break_handlers.
 HANDLE break_wake_event();
 
+// While the program's own console takes its keys (input, not nullptr), a Ctrl-C that still
+// comes as a control event is put into that input as the key it is, as Windows' own
+// console does with processed input off; nullptr: a Ctrl-C event is a break again.
+void take_ctrl_c_as_key(HANDLE input);
+
 }  // namespace platform::windows_console

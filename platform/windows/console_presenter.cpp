@@ -92,6 +92,7 @@ class ConsolePresenter : public Presenter {
         sink_(buffer, std::move(user_title)),
         screen_(sink_) {
     take_size();
+    take_ctrl_c_as_key(input_);
   }
   ~ConsolePresenter() override { shutdown(); }
 
@@ -135,6 +136,7 @@ class ConsolePresenter : public Presenter {
   void shutdown() override {
     if (down_) return;
     down_ = true;
+    take_ctrl_c_as_key(nullptr);
     sink_.set_title(L"");
     SetConsoleActiveScreenBuffer(user_output_);
     SetConsoleMode(input_, user_input_mode_);

@@ -12,6 +12,7 @@ namespace platform::windows_console {
 namespace {
 
 constexpr std::uint8_t PLAIN_ATTR = 7;
+constexpr std::uint8_t SOLID_BLOCK = 0xDB;
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
@@ -205,10 +206,17 @@ void ConsoleScreen::show_title() {
   title_known_ = true;
 }
 
-// The cursor stands where the screen memory has it; on row 1 at 24 rows it is hidden.
+// The cursor stands where the screen memory has it. The PC draws it in the cell's
+// foreground, so on a solid block or in a cell whose foreground is its background it cannot
+// be seen: the console's is hidden there, and on row 1 at 24 rows.
 void ConsoleScreen::show_cursor() {
-  const int row = cursor_row_ - first_row();
-  sink_.set_cursor(cursor_col_ - 1, std::max(row, 0), row >= 0);
+  const int col = std::clamp(cursor_col_, 1, SCREEN_COLS);
+  const int row = std::clamp(cursor_row_, 1, SCREEN_ROWS);
+  const int at = ScreenMemory::offset(col, row);
+  const std::uint8_t attr = wanted_[at + 1];
+  const bool unseen =
+      wanted_[at] == SOLID_BLOCK || (attr & 0x0F) == ((attr >> 4) & 0x07) || row < first_row();
+  sink_.set_cursor(col - 1, std::max(row - first_row(), 0), !unseen);
 }
 
 }  // namespace platform::windows_console

@@ -116,6 +116,9 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> env;    // set for the command
   int cols = 80;
   int rows = 25;
+  // The shell around the command survives a SIGINT from the terminal and waits on for the
+  // command's exit code (for programs that leave the terminal's interrupt on, as wine does).
+  bool shell_survives_interrupt = false;
 };
 
 class Session {
