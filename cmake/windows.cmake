@@ -18,7 +18,7 @@ set(PORTABLE_PLATFORM_SOURCES
   console.cpp cp437.cpp headless_presenter.cpp key_decoder.cpp pc_keys.cpp program.cpp
   screen_memory.cpp
   dos_file_time.cpp dos_files.cpp dos_paths.cpp dos_program_update.cpp dos_read_at.cpp
-  dos_text_files.cpp host_names.cpp)
+  dos_text_files.cpp dos_name_letters.cpp)
 list(TRANSFORM PORTABLE_PLATFORM_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/platform/)
 file(GLOB WINDOWS_HOST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/windows/*.cpp)
 add_library(platform STATIC ${PORTABLE_PLATFORM_SOURCES} ${WINDOWS_HOST_SOURCES})

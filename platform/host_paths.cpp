@@ -1,12 +1,7 @@
-// Linux path syntax: drives from DOS_DRIVE_x, "/" as the one separator, the locale's
-// character set for names.
+// Linux path syntax: drives from DOS_DRIVE_x, "/" as the one separator.
 #include "platform/host_paths.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/dos_errors.h"
 #include "platform/host_files.h"
@@ -45,15 +40,6 @@ std::string directory_of(const std::string& path) {
 std::string base_name_of(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool names_are_utf8() {
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  freelocale(user);
-  return utf8;
 }
 
 }  // namespace host

@@ -1,8 +1,7 @@
-// The host's path syntax and character set, for the DOS rules above it: what a drive
-// letter stands for, how a directory and a name are joined and taken apart, and whether
-// host names are UTF-8. Linux: "/" alone separates, C: is the root unless DOS_DRIVE_C
-// moves it, another letter L is the directory in DOS_DRIVE_L. Windows: drive letters and
-// "\" are the system's own, and names are Unicode (UTF-8 in these strings).
+// The host's path syntax, for the DOS rules above it: what a drive letter stands for, and
+// how a directory and a name are joined and taken apart. Linux: "/" alone separates, C: is
+// the root unless DOS_DRIVE_C moves it, another letter L is the directory in DOS_DRIVE_L.
+// Windows: drive letters and "\" are the system's own.
 #pragma once
 
 #include <string>
@@ -29,10 +28,5 @@ std::string join_path(const std::string& dir, std::string_view name);
 // The directory part of a host path ("." when it has none) and its last component.
 std::string directory_of(const std::string& path);
 std::string base_name_of(const std::string& path);
-
-// Whether host names are UTF-8: on Linux the user's locale decides (its character set, as
-// LC_ALL, LC_CTYPE or LANG give it), without touching the program's own locale; on
-// Windows they always are.
-bool names_are_utf8();
 
 }  // namespace host

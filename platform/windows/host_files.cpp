@@ -177,6 +177,14 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
   return adopt_regular(handle, path);
 }
 
+Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
+  const HANDLE handle =
+      open_handle(path, GENERIC_WRITE | (for_reading_too ? GENERIC_READ : 0),
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE) return {{}, last_error()};
+  return adopt_regular(handle, path);
+}
+
 int close_file(int fd) {
   const HANDLE handle = windows::release(fd);
   if (handle == INVALID_HANDLE_VALUE) return INVALID_HANDLE;
@@ -301,6 +309,25 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
     if (limited) seam->disk_space_left -= put;
   }
   return done;
+}
+
+// Windows copies from handle to handle only by reads and writes; pieces of 1 MiB, since
+// each call is a trip into the system (and under wine through its server).
+Answer<Copied> copy_all(int from_fd, int to_fd) {
+  constexpr std::size_t PIECE_BYTES = 1 << 20;
+  std::vector<char> piece(PIECE_BYTES);
+  Answer<Copied> copied;
+  for (;;) {
+    const Answer<std::size_t> got = read_at(from_fd, piece.data(), piece.size(), copied.value.bytes);
+    if (got.error != 0) return {copied.value, got.error};
+    if (got.value == 0) break;
+    const Answer<std::size_t> put = write_at(to_fd, piece.data(), got.value, copied.value.bytes);
+    copied.value.bytes += static_cast<std::int64_t>(put.value);
+    if (put.error != 0) return {copied.value, put.error};
+    if (put.value < got.value) return copied;  // the disk is full
+  }
+  copied.value.whole = true;
+  return copied;
 }
 
 int sync_file(int fd) {

@@ -1,5 +1,4 @@
-// Windows path syntax: the drive letters and "\" are the system's own, and names are
-// Unicode, held as UTF-8 between the DOS rules and the wide calls.
+// Windows path syntax: the drive letters and "\" are the system's own.
 #include "platform/host_paths.h"
 
 #include <windows.h>
@@ -48,7 +47,5 @@ std::string base_name_of(const std::string& path) {
   if (sep != std::string::npos) return path.substr(sep + 1);
   return has_drive(path) ? path.substr(2) : path;
 }
-
-bool names_are_utf8() { return true; }
 
 }  // namespace host
