@@ -35,6 +35,7 @@ Expected without_title_row(Expected e) {
 class WineConsole : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!wine_run::programs_built()) GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
     ASSERT_TRUE(wine_run::ensure_prefix()) << "no wine prefix at " << wine_run::prefix();
     vellix_ = tmux_harness::copy_binary(WINDOWS_VELLIX, dir_.path(), "vellix.exe");
     zxxfer_ = tmux_harness::copy_binary(WINDOWS_ZXXFER, dir_.path(), "zxxfer.exe");

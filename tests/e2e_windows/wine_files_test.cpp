@@ -71,6 +71,7 @@ void wait_for_page(Session& s) {
 class WineFiles : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!wine_run::programs_built()) GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
     ASSERT_TRUE(wine_run::ensure_prefix()) << "no wine prefix at " << wine_run::prefix();
   }
   std::string in(const TempDir& dir, const std::string& name) { return dir.path() + "/" + name; }

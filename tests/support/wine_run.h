@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace wine_run {
@@ -22,6 +23,12 @@ inline std::string environment() {
 // event: a session runs it with shell_survives_interrupt.
 inline std::string command(const std::string& program, const std::string& args = "") {
   return "env " + environment() + " wine " + program + (args.empty() ? "" : " " + args);
+}
+
+// Both programs are built (make windows; make test builds them before it runs the tests).
+inline bool programs_built() {
+  return std::filesystem::exists(std::string(WINDOWS_BUILD_DIR) + "/vellix.exe") &&
+         std::filesystem::exists(std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe");
 }
 
 // Makes the prefix unless it is there; true when it is there afterwards.
