@@ -1,5 +1,6 @@
 // The post-link step of the viewer: finds the document record in the linked program file
-// (ELF64, or PE32+ from the Windows build) through its symbol, checks that the record search of the self-update would find
+// (ELF64, or PE32+ from the Windows build) through its symbol, checks that the record
+// search of the self-update would find
 // exactly this record from its first search position on, and writes the record's file
 // position minus 1 into its stored position. Running it again gives the same file. Any
 // doubt fails the build.
@@ -134,8 +135,8 @@ std::uint64_t pe_record_offset(const Bytes& file) {
   if (coff.symbol_table_offset == 0 || coff.symbol_count == 0)
     throw Failure{"no COFF symbol table (a stripped file cannot be stamped)"};
   const std::uint64_t sections_at = pe_at + 4 + sizeof(CoffHeader) + coff.optional_header_size;
-  const std::uint64_t strings_at =
-      std::uint64_t{coff.symbol_table_offset} + std::uint64_t{coff.symbol_count} * sizeof(CoffSymbol);
+  const std::uint64_t strings_at = std::uint64_t{coff.symbol_table_offset} +
+                                   std::uint64_t{coff.symbol_count} * sizeof(CoffSymbol);
   for (std::uint32_t i = 0; i < coff.symbol_count; ++i) {
     const auto symbol = read_at<CoffSymbol>(
         file, coff.symbol_table_offset + std::uint64_t{i} * sizeof(CoffSymbol), "a symbol");
@@ -152,7 +153,8 @@ std::uint64_t pe_record_offset(const Bytes& file) {
       name = std::string_view(symbol.name, strnlen(symbol.name, sizeof symbol.name));
     }
     if (name != RECORD_SYMBOL || symbol.section_number <= 0) continue;
-    if (symbol.section_number > coff.section_count) throw Failure{"the record's section is missing"};
+    if (symbol.section_number > coff.section_count)
+      throw Failure{"the record's section is missing"};
     const auto section = read_at<CoffSection>(
         file, sections_at + std::uint64_t(symbol.section_number - 1) * sizeof(CoffSection),
         "a section header");

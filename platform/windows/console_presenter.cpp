@@ -41,19 +41,22 @@ class BufferSink : public ConsoleSink {
     SMALL_RECT area{static_cast<SHORT>(left_ + left), static_cast<SHORT>(top_ + top),
                     static_cast<SHORT>(left_ + left + width - 1),
                     static_cast<SHORT>(top_ + top + height - 1)};
-    WriteConsoleOutputW(buffer_, cells, COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)},
-                        COORD{0, 0}, &area);
+    WriteConsoleOutputW(buffer_, cells,
+                        COORD{static_cast<SHORT>(width), static_cast<SHORT>(height)}, COORD{0, 0},
+                        &area);
   }
 
   void move_rows(int left, int right, int from_top, int from_bottom, int to_top, int clip_top,
                  int clip_bottom, CHAR_INFO fill) override {
     const SMALL_RECT from{static_cast<SHORT>(left_ + left), static_cast<SHORT>(top_ + from_top),
-                          static_cast<SHORT>(left_ + right), static_cast<SHORT>(top_ + from_bottom)};
+                          static_cast<SHORT>(left_ + right),
+                          static_cast<SHORT>(top_ + from_bottom)};
     const SMALL_RECT clip{static_cast<SHORT>(left_ + left), static_cast<SHORT>(top_ + clip_top),
-                          static_cast<SHORT>(left_ + right), static_cast<SHORT>(top_ + clip_bottom)};
-    ScrollConsoleScreenBufferW(buffer_, &from, &clip,
-                               COORD{static_cast<SHORT>(left_ + left), static_cast<SHORT>(top_ + to_top)},
-                               &fill);
+                          static_cast<SHORT>(left_ + right),
+                          static_cast<SHORT>(top_ + clip_bottom)};
+    ScrollConsoleScreenBufferW(
+        buffer_, &from, &clip,
+        COORD{static_cast<SHORT>(left_ + left), static_cast<SHORT>(top_ + to_top)}, &fill);
   }
 
   void clear() override {
@@ -68,7 +71,8 @@ class BufferSink : public ConsoleSink {
   void set_cursor(int col, int row, bool visible) override {
     CONSOLE_CURSOR_INFO cursor{25, visible ? TRUE : FALSE};
     SetConsoleCursorInfo(buffer_, &cursor);
-    SetConsoleCursorPosition(buffer_, COORD{static_cast<SHORT>(left_ + col), static_cast<SHORT>(top_ + row)});
+    SetConsoleCursorPosition(
+        buffer_, COORD{static_cast<SHORT>(left_ + col), static_cast<SHORT>(top_ + row)});
   }
 
   void set_title(const std::wstring& title) override {
@@ -248,9 +252,9 @@ std::unique_ptr<Presenter> make_console_presenter() {
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD input_mode = 0, output_mode = 0;
   if (!GetConsoleMode(input, &input_mode) || !GetConsoleMode(output, &output_mode)) return nullptr;
-  HANDLE buffer = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            CONSOLE_TEXTMODE_BUFFER, nullptr);
+  HANDLE buffer =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer == INVALID_HANDLE_VALUE) return nullptr;
   std::wstring title(TITLE_LEN_MAX, L'\0');
   title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));

@@ -101,7 +101,8 @@ void ConsoleScreen::redraw() {
 void ConsoleScreen::show_notice() {
   sink_.clear();
   std::wstring text = SMALL_NOTICE;
-  if (static_cast<int>(text.size()) > cols_) text.resize(static_cast<std::size_t>(std::max(cols_, 0)));
+  if (static_cast<int>(text.size()) > cols_)
+    text.resize(static_cast<std::size_t>(std::max(cols_, 0)));
   std::vector<CHAR_INFO> cells;
   for (const wchar_t ch : text) {
     CHAR_INFO cell{};
@@ -139,8 +140,8 @@ bool ConsoleScreen::apply_move(const LineOp& op) {
                     top - offset, w.y2 - offset, fill);
     move_copy_rows(shown_.data(), w.x1, w.x2, top, w.y2 - 1, top + 1, top, op.attr);
   } else {
-    sink_.move_rows(w.x1 - 1, w.x2 - 1, top + 1 - offset, w.y2 - offset, top - offset,
-                    top - offset, w.y2 - offset, fill);
+    sink_.move_rows(w.x1 - 1, w.x2 - 1, top + 1 - offset, w.y2 - offset, top - offset, top - offset,
+                    w.y2 - offset, fill);
     move_copy_rows(shown_.data(), w.x1, w.x2, top + 1, w.y2, top, w.y2, op.attr);
   }
   return true;

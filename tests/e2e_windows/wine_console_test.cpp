@@ -23,7 +23,9 @@ using tmux_harness::TempDir;
 const std::string WINDOWS_VELLIX = std::string(WINDOWS_BUILD_DIR) + "/vellix.exe";
 const std::string WINDOWS_ZXXFER = std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe";
 
-Expected page(const Rows& lines, const Rows& row25) { return screen({shipped_title, lines, row25}); }
+Expected page(const Rows& lines, const Rows& row25) {
+  return screen({shipped_title, lines, row25});
+}
 
 // An expected 25-row screen as a 24-row console shows it: rows 2 to 25.
 Expected without_title_row(Expected e) {
@@ -35,16 +37,20 @@ Expected without_title_row(Expected e) {
 class WineConsole : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!wine_run::programs_built()) GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
+    if (!wine_run::programs_built())
+      GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
     ASSERT_TRUE(wine_run::ensure_prefix()) << "no wine prefix at " << wine_run::prefix();
     vellix_ = tmux_harness::copy_binary(WINDOWS_VELLIX, dir_.path(), "vellix.exe");
     zxxfer_ = tmux_harness::copy_binary(WINDOWS_ZXXFER, dir_.path(), "zxxfer.exe");
   }
 
   void start(const std::string& program, int cols = 80, int rows = 25) {
-    session_ = std::make_unique<Session>(tmux_harness::SessionOptions{
-        .command = wine_run::command(program), .workdir = dir_.path(), .cols = cols, .rows = rows,
-        .shell_survives_interrupt = true});
+    session_ = std::make_unique<Session>(
+        tmux_harness::SessionOptions{.command = wine_run::command(program),
+                                     .workdir = dir_.path(),
+                                     .cols = cols,
+                                     .rows = rows,
+                                     .shell_survives_interrupt = true});
   }
 
   void expect_screen(const Expected& e) {
@@ -100,8 +106,8 @@ TEST_F(WineConsole, EightyByTwentyFourShowsTheTitleRowAsTheTitle) {
 // Smaller than 80x24: the notice instead of a garbled screen.
 TEST_F(WineConsole, SmallerShowsTheNotice) {
   start("./vellix.exe", 70, 20);
-  EXPECT_TRUE(session_->wait_for_text("Please make the console at least 80x24",
-                                      std::chrono::seconds(30)))
+  EXPECT_TRUE(
+      session_->wait_for_text("Please make the console at least 80x24", std::chrono::seconds(30)))
       << session_->capture().text();
 }
 

@@ -71,7 +71,8 @@ void wait_for_page(Session& s) {
 class WineFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!wine_run::programs_built()) GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
+    if (!wine_run::programs_built())
+      GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
     ASSERT_TRUE(wine_run::ensure_prefix()) << "no wine prefix at " << wine_run::prefix();
   }
   std::string in(const TempDir& dir, const std::string& name) { return dir.path() + "/" + name; }
@@ -141,7 +142,8 @@ TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
 TEST_F(WineFiles, F9AndEscRewriteTheRunningProgram) {
   TempDir dir{"wine-update"};
   const std::string program = tmux_harness::copy_binary(WINDOWS_VELLIX, dir.path(), "vellix.exe");
-  file_bytes::write_all(in(dir, "vellix.TXT"), "Notes of our own\r\nThe first line\r\nThe second\r\n");
+  file_bytes::write_all(in(dir, "vellix.TXT"),
+                        "Notes of our own\r\nThe first line\r\nThe second\r\n");
 
   auto s = start_under_wine(dir.path(), "./vellix.exe");
   wait_for_page(*s);

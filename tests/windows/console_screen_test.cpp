@@ -45,7 +45,8 @@ class FakeConsole : public ConsoleSink {
     for (int i = 0; i <= from_bottom - from_top; ++i) {
       const int y = to_top + i;
       if (y < clip_top || y > clip_bottom) continue;
-      for (int x = 0; x < width; ++x) put(left + x, y, moved[static_cast<std::size_t>(i * width + x)]);
+      for (int x = 0; x < width; ++x)
+        put(left + x, y, moved[static_cast<std::size_t>(i * width + x)]);
     }
   }
 
@@ -57,7 +58,9 @@ class FakeConsole : public ConsoleSink {
   }
   void set_title(const std::wstring& text) override { title = text; }
 
-  const CHAR_INFO& at(int x, int y) const { return cells_[static_cast<std::size_t>(y * cols_ + x)]; }
+  const CHAR_INFO& at(int x, int y) const {
+    return cells_[static_cast<std::size_t>(y * cols_ + x)];
+  }
   std::wstring row_text(int y) const {
     std::wstring text;
     for (int x = 0; x < cols_; ++x) text += at(x, y).Char.UnicodeChar;
@@ -105,14 +108,16 @@ class FakeConsole : public ConsoleSink {
 void draw_page(ScreenMemory& screen, int first_line) {
   screen.set_window(1, 1, 80, 25);
   screen.goto_xy(10, 1);
-  for (const char c : std::string("The title \xCD\xCD row")) screen.write_char(static_cast<std::uint8_t>(c), 0x1E);
+  for (const char c : std::string("The title \xCD\xCD row"))
+    screen.write_char(static_cast<std::uint8_t>(c), 0x1E);
   for (int row = 2; row <= 24; ++row) {
     screen.goto_xy(1, row);
     const std::string text = "line " + std::to_string(first_line + row - 2);
     for (const char c : text) screen.write_char(static_cast<std::uint8_t>(c), 0x0F);
   }
   screen.goto_xy(1, 25);
-  for (const char c : std::string(" status ")) screen.write_char(static_cast<std::uint8_t>(c), 0x70);
+  for (const char c : std::string(" status "))
+    screen.write_char(static_cast<std::uint8_t>(c), 0x70);
 }
 
 // One line down in the body: the window's top row deleted, the new line at its bottom.
@@ -121,7 +126,8 @@ void scroll_body_down(ScreenMemory& screen, int new_line) {
   screen.goto_xy(1, 1);
   screen.delete_line(0x0F);
   screen.goto_xy(1, 23);
-  for (const char c : "line " + std::to_string(new_line)) screen.write_char(static_cast<std::uint8_t>(c), 0x0F);
+  for (const char c : "line " + std::to_string(new_line))
+    screen.write_char(static_cast<std::uint8_t>(c), 0x0F);
   screen.set_window(1, 1, 80, 25);
 }
 
@@ -172,7 +178,8 @@ TEST(ConsoleScreen, MovesAndSpansKeepTheConsoleEqualToTheScreen) {
       const auto attr = static_cast<std::uint8_t>(random() & 0xFF);
       switch (random() % 6) {
         case 0: {
-          const int x1 = 1 + static_cast<int>(random() % 40), y1 = 1 + static_cast<int>(random() % 12);
+          const int x1 = 1 + static_cast<int>(random() % 40),
+                    y1 = 1 + static_cast<int>(random() % 12);
           screen.set_window(x1, y1, x1 + static_cast<int>(random() % 40),
                             y1 + static_cast<int>(random() % 13));
           break;
@@ -188,7 +195,8 @@ TEST(ConsoleScreen, MovesAndSpansKeepTheConsoleEqualToTheScreen) {
       }
       if (random() % 4 == 0) {
         view.show(screen);
-        ASSERT_NO_FATAL_FAILURE(console.expect_shows(screen, rows == 24 ? 2 : 1)) << "step " << step;
+        ASSERT_NO_FATAL_FAILURE(console.expect_shows(screen, rows == 24 ? 2 : 1))
+            << "step " << step;
       }
     }
   }
