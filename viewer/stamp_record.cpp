@@ -1,9 +1,8 @@
 // The post-link step of the viewer: finds the document record in the linked program file
 // (ELF64, or PE32+ from the Windows build) through its symbol, checks that the record
-// search of the self-update would find
-// exactly this record from its first search position on, and writes the record's file
-// position minus 1 into its stored position. Running it again gives the same file. Any
-// doubt fails the build.
+// search of the self-update would find exactly this record from its first search position
+// on, and writes the record's file position minus 1 into its stored position. Running it
+// again gives the same file. Any doubt fails the build.
 #include <elf.h>
 
 #include <cstdint>
