@@ -27,14 +27,13 @@ constexpr std::size_t TITLE_LEN_MAX = 1024;
 // are those of the buffer's window.
 class BufferSink : public ConsoleSink {
  public:
-  explicit BufferSink(HANDLE buffer, std::wstring user_title)
+  BufferSink(HANDLE buffer, std::wstring user_title)
       : buffer_(buffer), user_title_(std::move(user_title)) {}
 
-  void set_origin(SHORT left, SHORT top, SHORT cols, SHORT rows) {
+  // The top left cell of the buffer's window.
+  void set_origin(SHORT left, SHORT top) {
     left_ = left;
     top_ = top;
-    cols_ = cols;
-    rows_ = rows;
   }
 
   void write_cells(int left, int top, int width, int height, const CHAR_INFO* cells) override {
@@ -82,7 +81,7 @@ class BufferSink : public ConsoleSink {
  private:
   HANDLE buffer_;
   std::wstring user_title_;
-  SHORT left_ = 0, top_ = 0, cols_ = 80, rows_ = 25;
+  SHORT left_ = 0, top_ = 0;
 };
 
 class ConsolePresenter : public Presenter {
@@ -162,7 +161,7 @@ class ConsolePresenter : public Presenter {
         rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
       }
     }
-    sink_.set_origin(info.srWindow.Left, info.srWindow.Top, cols, rows);
+    sink_.set_origin(info.srWindow.Left, info.srWindow.Top);
     screen_.resize(cols, rows);
   }
 
