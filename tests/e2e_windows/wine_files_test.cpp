@@ -94,6 +94,13 @@ TEST_F(WineFiles, F6WritesTheLinuxExportsBytes) {
   const std::string exported = file_bytes::read_all(in(linux, "vellix.TXT"));
   ASSERT_GT(exported.size(), 1000u);
   EXPECT_EQ(file_bytes::read_all(in(windows, "vellix.TXT")), exported);
+
+  // The scripted export to standard output: the same bytes, no line end translated.
+  const auto [status, written] = tmux_harness::run_capture(
+      {"sh", "-c",
+       "cd '" + windows.path() + "' && " + wine_run::command("./vellix.exe", "--export -")});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(written, exported);
 }
 
 TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
