@@ -22,6 +22,7 @@ using tmux_harness::TempDir;
 
 const std::string WINDOWS_VELLIX = std::string(WINDOWS_BUILD_DIR) + "/vellix.exe";
 const std::string WINDOWS_ZXXFER = std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe";
+constexpr auto WINE_WAIT = std::chrono::seconds(30);
 
 Expected page(const Rows& lines, const Rows& row25) {
   return screen({shipped_title, lines, row25});
@@ -51,11 +52,12 @@ class WineConsole : public ::testing::Test {
                                      .cols = cols,
                                      .rows = rows,
                                      .shell_survives_interrupt = true});
+    ASSERT_TRUE(wine_run::wait_for_console(*session_)) << session_->capture().text();
   }
 
   void expect_screen(const Expected& e) {
     if (session_->wait_until([&](const Screen& s) { return matches(s, e, colour_legend); },
-                             std::chrono::seconds(30)))
+                             WINE_WAIT))
       return;
     Seen seen = see(session_->capture(), e, colour_legend);
     EXPECT_EQ(seen.text, expected_text(e));
@@ -80,7 +82,7 @@ TEST_F(WineConsole, VellixPagesAsOnLinux) {
   expect_screen(page(shipped_lines_from_1, top_of_file_row));
   // The cursor stands hidden on the block in column 80 of row 25 (wine's console leaves a
   // hidden cursor's place on the terminal where it was).
-  EXPECT_EQ(session_->tmux({"display", "-p", "-t", "s", "#{cursor_flag}"}), "0\n");
+  EXPECT_TRUE(wine_run::wait_for_format(*session_, "#{cursor_flag}", "0"));
   session_->send_keys({"Down"});
   expect_screen(page(shipped_lines_from_2, top_of_file_row));
   session_->send_keys({"NPage"});
@@ -88,7 +90,7 @@ TEST_F(WineConsole, VellixPagesAsOnLinux) {
   session_->send_hex({0x1b, 0x5b, 0x48});  // Home as wine knows it (not tmux's ESC [ 1 ~)
   expect_screen(page(shipped_lines_from_1, top_of_file_row));
   session_->send_keys({"Escape"});
-  EXPECT_EQ(session_->wait_exit(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(session_->wait_exit(WINE_WAIT), 0);
 }
 
 // At 80x24 the console shows rows 2 to 25 and row 1's text is the title. (wine's console
@@ -100,14 +102,27 @@ TEST_F(WineConsole, EightyByTwentyFourShowsTheTitleRowAsTheTitle) {
   session_->send_keys({"NPage"});
   expect_screen(without_title_row(page(shipped_lines_from_24, mid_of_file_row)));
   session_->send_keys({"Escape"});
-  EXPECT_EQ(session_->wait_exit(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(session_->wait_exit(WINE_WAIT), 0);
+}
+
+// Larger than 80x25: the screen stands at the top left, the rest of the console blank.
+TEST_F(WineConsole, LargerStandsAtTheTopLeft) {
+  start("./vellix.exe", 100, 30);
+  const Expected e = page(shipped_lines_from_1, top_of_file_row);
+  std::string wanted;
+  for (const std::string& row : e.rows) wanted += row + std::string(20, ' ') + "\n";
+  for (int row = 26; row <= 30; ++row) wanted += std::string(100, ' ') + "\n";
+  EXPECT_TRUE(session_->wait_until([&](const Screen& s) { return s.text() == wanted; }, WINE_WAIT))
+      << session_->capture().text();
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(WINE_WAIT), 0);
 }
 
 // Smaller than 80x24: the notice instead of a garbled screen.
 TEST_F(WineConsole, SmallerShowsTheNotice) {
   start("./vellix.exe", 70, 20);
   EXPECT_TRUE(
-      session_->wait_for_text("Please make the console at least 80x24", std::chrono::seconds(30)))
+      session_->wait_for_text("Please make the console at least 80x24", WINE_WAIT))
       << session_->capture().text();
 }
 
@@ -116,15 +131,15 @@ TEST_F(WineConsole, CtrlCEndsTheViewerAndBreaksTheLineInput) {
   start("./vellix.exe");
   expect_screen(page(shipped_lines_from_1, top_of_file_row));
   session_->send_keys({"C-c"});
-  EXPECT_EQ(session_->wait_exit(std::chrono::seconds(30)), 0);
+  EXPECT_EQ(session_->wait_exit(WINE_WAIT), 0);
 
   start("./zxxfer.exe");
-  ASSERT_TRUE(session_->wait_for_text("Press Enter to continue.", std::chrono::seconds(30)))
+  ASSERT_TRUE(session_->wait_for_text("Press Enter to continue.", WINE_WAIT))
       << session_->capture().text();
   session_->send_keys({"Enter"});
   session_->send_text("mymenu");
   session_->send_keys({"C-c"});
-  EXPECT_EQ(session_->wait_exit(std::chrono::seconds(30)), 255);
+  EXPECT_EQ(session_->wait_exit(WINE_WAIT), 255);
 }
 
 }  // namespace

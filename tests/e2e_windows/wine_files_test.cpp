@@ -34,8 +34,10 @@ constexpr auto WINE_WAIT = std::chrono::seconds(30);
 constexpr std::time_t DISTRIBUTION_TIME = 567'993'600;
 
 std::unique_ptr<Session> start_under_wine(const std::string& dir, const std::string& program) {
-  return std::make_unique<Session>(tmux_harness::SessionOptions{
+  auto session = std::make_unique<Session>(tmux_harness::SessionOptions{
       .command = wine_run::command(program), .workdir = dir, .shell_survives_interrupt = true});
+  EXPECT_TRUE(wine_run::wait_for_console(*session)) << session->capture().text();
+  return session;
 }
 
 // Runs a shell line in dir; answers its exit status.

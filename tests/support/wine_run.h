@@ -3,9 +3,13 @@
 // lock keeps test processes that start together from making it twice).
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#include "support/tmux_harness.h"
 
 namespace wine_run {
 
@@ -38,6 +42,36 @@ inline bool ensure_prefix() {
                            " wine wineboot --init >/dev/null 2>&1\"; test -f '" + prefix() +
                            "/system.reg'";
   return std::system(line.c_str()) == 0;
+}
+
+// Polls until wine's console has taken the pane's terminal (its line discipline no longer
+// edits or echoes lines): keys sent before then would be echoed and held by the terminal.
+// The first screen can show a moment before that.
+inline bool wait_for_console(const tmux_harness::Session& session,
+                             std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+  std::string tty = session.tmux({"display", "-p", "-t", "s", "#{pane_tty}"});
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    const auto [status, modes] = tmux_harness::run_capture({"stty", "-F", tty, "-a"});
+    if (status == 0 && modes.find("-icanon") != std::string::npos &&
+        modes.find("-echo ") != std::string::npos)
+      return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// Polls a tmux format of the pane (#{cursor_flag}, ...) until it reads want.
+inline bool wait_for_format(const tmux_harness::Session& session, const std::string& format,
+                            const std::string& want,
+                            std::chrono::milliseconds deadline = std::chrono::seconds(30)) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  for (;;) {
+    if (session.tmux({"display", "-p", "-t", "s", format}) == want + "\n") return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 }  // namespace wine_run
