@@ -45,7 +45,25 @@ constexpr std::uint8_t CTRL_L = 12;
 // The keyboard protocol's give-back goes into the session's one give-back string, ready
 // before the mode is on, so that every end pops it while still on the alternate screen.
 void note_keyboard_protocol_on() {
-  terminal_session::keyboard_protocol_on(keyboard_take_bytes(), keyboard_give_back_bytes());
+  terminal_session::keyboard_protocol_on(keyboard_take_bytes(), keyboard_give_back_bytes(),
+                                         keyboard_again_bytes());
+}
+
+// The background the environment tells (COLORFGBG, "fg;bg" or "fg;default;bg" as rxvt and
+// Konsole set it): 1 light, 0 dark, -1 not told. The PC-like colours 0-6 and 8 are dark.
+int environment_background_light() {
+  const char* value = std::getenv("COLORFGBG");
+  if (value == nullptr) return -1;
+  const std::string_view text(value);
+  const std::size_t last = text.rfind(';');
+  if (last == std::string_view::npos) return -1;
+  const std::string_view bg = text.substr(last + 1);
+  if (bg.empty() || bg.size() > 2 || !std::all_of(bg.begin(), bg.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return -1;
+  const int colour = std::atoi(std::string(bg).c_str());
+  return colour <= 6 || colour == 8 ? 0 : 1;
 }
 
 // A terminfo string capability of the terminal ncurses set up; empty when it lacks it.
@@ -109,6 +127,9 @@ SessionCaps read_session_capabilities(const char* name) {
   caps.title_stack = takes_title_strings(name);
   // The wheel as arrows goes with the private modes of an xterm-like alternate screen.
   caps.alternate_scroll = caps.smcup.rfind("\x1b[?", 0) == 0;
+  // Bracketed paste is asked for and given back as found; it is turned on where the key
+  // input reads pastes.
+  caps.bracketed_paste = false;
   return caps;
 }
 
@@ -222,14 +243,22 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   read_size();
   terminal_session::start(session_caps, term_rows_);
   // Asked on the alternate screen, where the terminal keeps the keyboard mode it pushes.
+  // The answers come before the first screen, which is drawn in the colours they tell;
+  // keys typed meanwhile wait.
+  input_->set_mode_report_hook(terminal_session::mode_reported);
   input_->start();
+  input_->await_answers(held_);
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) == 0)
     caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   const char* no_color = std::getenv("NO_COLOR");
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
-  output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_all,
-                                             term_rows_);
+  // Only a background known to be dark stands for the PC's black; a light or an unknown
+  // one gets the PC's own colours throughout.
+  int light = input_->background_light();
+  if (light < 0) light = environment_background_light();
+  const DrawStyle style{utf8, mode_ == 7, light != 0};
+  output_ = std::make_unique<TerminalOutput>(caps, style, write_all, term_rows_);
 
   // The screen memory starts blank in attribute 7; the alternate screen shows it blank
   // already, and the first present draws everything.
@@ -250,9 +279,13 @@ void TerminalPresenter::read_size() {
 
 // A resize or a continue after a stop: everything drawn again from the kept copy.
 void TerminalPresenter::take_session_events() {
+  terminal_session::take_stop_and_continue();
   const bool resized = terminal_session::take_resize_request();
   const bool repaint = terminal_session::take_repaint_request();
-  if (resized) read_size();
+  if (resized) {
+    read_size();
+    terminal_session::send_modes_again();
+  }
   if (resized || repaint) redraw();
 }
 
