@@ -235,8 +235,21 @@ bool job_control_parent() {
 
 bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
 
+// Stops the program with the default action of sig (whatever its handler or an inherited
+// ignore), until a SIGCONT.
+void stop_with(int sig) {
+  struct sigaction dfl {}, before {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &before);
+  raise(sig);
+  sigaction(sig, &before, nullptr);
+}
+
 // Waits, signals let through, until a continue has put the program into the foreground,
-// or a break asks it to end, or the terminal is gone.
+// or a break asks it to end, or the terminal is gone. A shell's fg sends SIGCONT only to a
+// stopped job, so behind a shell the program stops as a read from the background would
+// (SIGTTIN); elsewhere it waits for a SIGCONT.
 void await_foreground() {
   sigset_t cont, old;
   sigemptyset(&cont);
@@ -247,7 +260,10 @@ void await_foreground() {
   while (!break_pending()) {
     const pid_t foreground = tcgetpgrp(STDIN_FILENO);
     if (foreground < 0 || foreground == getpgrp()) break;
-    sigsuspend(&waiting);
+    if (job_control_parent())
+      stop_with(SIGTTIN);
+    else
+      sigsuspend(&waiting);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   continued = 0;
@@ -257,13 +273,8 @@ void await_foreground() {
 // after a continue.
 void stop_here() {
   hand_back();
-  struct sigaction dfl {}, ours {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(SIGTSTP, &dfl, &ours);
   continued = 0;
-  raise(SIGTSTP);  // stops here until SIGCONT
-  sigaction(SIGTSTP, &ours, nullptr);
+  stop_with(SIGTSTP);
 }
 
 // The terminal taken again after a stop: our modes, the take bytes, a repaint asked for.
