@@ -20,9 +20,11 @@ namespace platform {
 
 namespace {
 
-// The answer to our queries comes within a round trip; an end sooner than this after the
-// query waits for it, so that it is not left for the shell to read as typed text.
+// The answers to our queries come within a round trip: the first screen waits for them
+// this long at most. An end sooner than LATE_ANSWER_WAIT_MS after the queries waits for an
+// answer still outstanding, so that it is not left for the shell to read as typed text.
 constexpr int ANSWER_WAIT_MS = 200;
+constexpr int LATE_ANSWER_WAIT_MS = 500;
 // The keyboard protocol, the background colour (OSC 11), the modes whose state is given
 // back at the end (alternate scroll 1007, bracketed paste 2004, by DECRQM), and the device
 // attributes last: every terminal answers those, after the answers it has to the others.
@@ -188,7 +190,7 @@ void TerminalInput::await_answers(std::deque<std::uint8_t>& keys) {
 void TerminalInput::settle() {
   std::deque<std::uint8_t> dropped;
   while (awaiting_answer_) {
-    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
+    const std::int64_t left = asked_ms_ + LATE_ANSWER_WAIT_MS - now_ms();
     if (left <= 0) break;
     struct pollfd fd = {tty_fd_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN)) break;

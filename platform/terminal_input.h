@@ -47,8 +47,8 @@ class TerminalInput {
   // the break flag. A wake-up of the break pipe (a break, a resize, a continue) is taken
   // out of it and ends the wait.
   InputEvent wait(int timeout_ms, std::deque<std::uint8_t>& keys);
-  // At the end: waits briefly for a query answer still on its way, so that it does not
-  // reach the shell.
+  // At the end: waits briefly (up to half a second after the queries) for a query answer
+  // still on its way, so that it does not reach the shell.
   void settle();
 
  private:

@@ -3,6 +3,7 @@
 // gives back.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "support/pty_terminal.h"
@@ -92,6 +93,38 @@ TEST(TerminalAnswers, AlternateScrollIsGivenBackAsFound) {
     ASSERT_NE(restored, std::string::npos) << c.what;
     EXPECT_LT(restored, end.find(LEAVE_ALTERNATE)) << c.what;
   }
+}
+
+// An answer that comes after the first screen but before the end has waited for it does
+// not reach the shell: the viewer ends at Esc only once the attributes answer is read, and
+// the shell behind it (here cat -v) finds nothing of it.
+TEST(TerminalAnswers, ALateAnswerIsReadBeforeTheEnd) {
+  tmux_harness::TempDir dir{"late"};
+  tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  PtyTerminal t({.program = "/bin/sh",
+                 .args = {"-c", "./vellix; stty -icanon -echo min 0 time 3; cat -v; echo LEFT-END"},
+                 .workdir = dir.path(),
+                 .env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}});
+  ASSERT_TRUE(t.read_until(QUERY_END));
+  const auto asked = std::chrono::steady_clock::now();
+  // The first screen does not wait for an answer that has not come.
+  ASSERT_TRUE(t.read_until("Esc:Exit"));
+  const std::size_t before_end = t.output().size();
+  t.send("\x1b[27u");
+  // The answer comes late, but within the end's wait: once the give-back shows that the
+  // viewer went on to its end without it, or at the latest 400 ms after the queries.
+  t.read_until("\x1b[?1049l",
+               std::chrono::duration_cast<std::chrono::milliseconds>(
+                   asked + std::chrono::milliseconds(400) - std::chrono::steady_clock::now()),
+               before_end);
+  t.send("\x1b[?62;22c");
+  const auto answered = std::chrono::steady_clock::now();
+  ASSERT_TRUE(t.read_until("LEFT-END"));
+  EXPECT_EQ(t.wait_exit(), 0);
+  if (answered - asked > std::chrono::milliseconds(450))
+    GTEST_SKIP() << "the machine was too slow to answer within the end's wait";
+  const std::string out = t.output();
+  EXPECT_EQ(out.find("^[[?62;22c"), std::string::npos) << out.substr(out.rfind("\x1b[?1049l"));
 }
 
 }  // namespace
