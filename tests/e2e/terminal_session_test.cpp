@@ -125,6 +125,33 @@ TEST(TerminalSession, EightyByTwentyFourShowsTheTitleRowAsTheTitle) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The give-back follows the terminal's size: after a resize the end (here a SIGTERM's,
+// from its handler, and Esc's) sets the scroll region to the whole new terminal.
+TEST(TerminalSession, TheGiveBackSpansTheResizedTerminal) {
+  for (bool by_signal : {false, true}) {
+    Viewer v;
+    Session s({.command = "./vellix", .workdir = v.dir.path()});
+    ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+    s.resize(80, 30);
+    ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
+      return scr.rows() == 30 && scr.contains("Top Of File");
+    })) << s.capture().text();
+    s.start_recording();
+    if (by_signal)
+      ASSERT_EQ(kill(s.program_pid(), SIGTERM), 0);
+    else
+      s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_exit(), by_signal ? 255 : 0);
+    const std::string sent = s.stop_recording();
+    // The last region set is the give-back's (a scroll of the 25 screen rows may come first).
+    const std::size_t whole = sent.rfind("\x1b[1;30r");
+    ASSERT_NE(whole, std::string::npos) << (by_signal ? "SIGTERM" : "Esc");
+    const std::size_t screen_rows = sent.rfind("\x1b[1;25r");
+    EXPECT_TRUE(screen_rows == std::string::npos || screen_rows < whole)
+        << (by_signal ? "SIGTERM" : "Esc");
+  }
+}
+
 // LINES and COLUMNS in the environment do not say how large the terminal is.
 TEST(TerminalSession, TheEnvironmentDoesNotOverrideTheSize) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> envs = {
