@@ -86,11 +86,7 @@ TerminalOutput::TerminalOutput(TerminalCaps caps, DrawStyle style, Sink sink, in
         &caps_.bold, &caps_.blink, &caps_.rev, &caps_.smul, &caps_.invis, &caps_.civis,
         &caps_.cnorm, &caps_.rmam, &caps_.smam, &caps_.bel})
     *cap = without_padding(*cap);
-  for (int b = 0; b < 256; ++b) {
-    auto byte = static_cast<std::uint8_t>(b);
-    glyph_[static_cast<std::size_t>(b)] =
-        style_.utf8 ? utf8_of(cp437_to_unicode(byte)) : std::string(1, cp437_to_ascii(byte));
-  }
+  set_style(style_);
   resized(term_rows);
 }
 
@@ -593,6 +589,16 @@ void TerminalOutput::send_title(const std::uint8_t* cells) {
   out_ += "\x1b]2;" + text + "\x1b\\";
   title_sent_ = std::move(text);
   title_known_ = true;
+}
+
+void TerminalOutput::set_style(DrawStyle style) {
+  style_ = style;
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    glyph_[static_cast<std::size_t>(b)] =
+        style_.utf8 ? utf8_of(cp437_to_unicode(byte)) : std::string(1, cp437_to_ascii(byte));
+  }
+  resized(term_rows_, hidden_rows_);
 }
 
 void TerminalOutput::ring_bell() {

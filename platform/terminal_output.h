@@ -65,6 +65,9 @@ class TerminalOutput {
   // Rings the terminal's bell at once.
   void ring_bell();
 
+  // Draws in another style from the next present on, which redraws everything.
+  void set_style(DrawStyle style);
+
  private:
   // A look as SGR draws it: colours as terminal colour numbers, -1 the terminal's default.
   struct Look {

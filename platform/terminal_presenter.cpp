@@ -196,6 +196,7 @@ class TerminalPresenter : public Presenter {
 
  private:
   void redraw();
+  void choose_colours();
   void take_session_events();
   void read_size();
   // 24 rows show screen rows 2-25, the title row in the terminal's title.
@@ -213,6 +214,8 @@ class TerminalPresenter : public Presenter {
   bool down_ = false;
   int mode_ = 3;
   std::unique_ptr<TerminalOutput> output_;
+  DrawStyle style_;
+  bool colours_chosen_ = false;
   bool notice_shown_ = false;
   // The screen memory as last presented; a resize draws it again.
   std::array<std::uint8_t, VIDEOLEN> cells_{};
@@ -243,22 +246,17 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   read_size();
   terminal_session::start(session_caps, term_rows_);
   // Asked on the alternate screen, where the terminal keeps the keyboard mode it pushes.
-  // The answers come before the first screen, which is drawn in the colours they tell;
-  // keys typed meanwhile wait.
+  // The answers are awaited at the first drawing (choose_colours), while the program
+  // builds its first screen meanwhile.
   input_->set_mode_report_hook(terminal_session::mode_reported);
   input_->start();
-  input_->await_answers(held_);
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) == 0)
     caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   const char* no_color = std::getenv("NO_COLOR");
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
-  // Only a background known to be dark stands for the PC's black; a light or an unknown
-  // one gets the PC's own colours throughout.
-  int light = input_->background_light();
-  if (light < 0) light = environment_background_light();
-  const DrawStyle style{utf8, mode_ == 7, light != 0};
-  output_ = std::make_unique<TerminalOutput>(caps, style, write_all, term_rows_);
+  style_ = DrawStyle{utf8, mode_ == 7, true};
+  output_ = std::make_unique<TerminalOutput>(caps, style_, write_all, term_rows_);
 
   // The screen memory starts blank in attribute 7; the alternate screen shows it blank
   // already, and the first present draws everything.
@@ -268,6 +266,19 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   }
   output_->resized(term_rows_, hidden_rows());
   if (too_small()) redraw();
+}
+
+// Once, before anything is drawn: the answers to the start's queries awaited (keys typed
+// meanwhile wait), and the colours they tell chosen. Only a background known to be dark
+// stands for the PC's black; a light or an unknown one gets the PC's own colours.
+void TerminalPresenter::choose_colours() {
+  if (colours_chosen_) return;
+  colours_chosen_ = true;
+  input_->await_answers(held_);
+  int light = input_->background_light();
+  if (light < 0) light = environment_background_light();
+  style_.pc_colours = light != 0;
+  output_->set_style(style_);
 }
 
 // The terminal's own size; terminfo's only where the terminal tells none.
@@ -292,6 +303,7 @@ void TerminalPresenter::take_session_events() {
 // Brings the terminal up to date, doing nothing when the screen memory did not change.
 void TerminalPresenter::present(const ScreenMemory& screen) {
   if (down_) return;
+  choose_colours();
   take_session_events();
   if (shown_ == &screen && shown_generation_ == screen.generation()) return;
   bool same_screen = shown_ == &screen;
@@ -314,6 +326,7 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 // The terminal's look, region and cursor are taken as unknown, so that this also mends
 // what another program's output did to it.
 void TerminalPresenter::redraw() {
+  choose_colours();
   output_->resized(term_rows_, hidden_rows());
   if (!down_) terminal_session::resized(term_rows_);
   if (too_small()) {
@@ -352,6 +365,7 @@ bool TerminalPresenter::release_held_keys(std::deque<std::uint8_t>& keys) {
 // a resize or a continue wakes the wait too and is drawn at once.
 void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) {
   if (down_) return;
+  choose_colours();
   take_session_events();
   if (release_held_keys(keys)) return;
   std::deque<std::uint8_t> fresh;
