@@ -274,7 +274,9 @@ std::string first_difference(const Terminal& t, const std::uint8_t* cells, int c
       const std::string where = "row " + std::to_string(row) + " col " + std::to_string(col);
       if (bg != want_bg)
         return where + ": background " + std::to_string(bg) + " for " + std::to_string(want_bg);
-      if (glyph == " " && (have.glyph == " " || have.invisible)) continue;
+      // A blank (a space, or the no-break space of byte 255) shows only its background.
+      auto blank = [](const std::string& g) { return g == " " || g == "\u00a0"; };
+      if (blank(glyph) && (blank(have.glyph) || have.invisible)) continue;
       if (have.glyph != glyph) return where + ": glyph " + have.glyph + " for " + glyph;
       if (fg != want_fg || bright != want_bright)
         return where + ": foreground " + std::to_string(fg) + (bright ? " bright" : "") +
