@@ -126,16 +126,20 @@ TEST(TerminalSession, EightyByTwentyFourShowsTheTitleRowAsTheTitle) {
 }
 
 // The give-back follows the terminal's size: after a resize the end (here a SIGTERM's,
-// from its handler, and Esc's) sets the scroll region to the whole new terminal.
+// from its handler, and Esc's) sets the scroll region to the whole new terminal. The resize
+// sends the modes again, for a terminal that lost them.
 TEST(TerminalSession, TheGiveBackSpansTheResizedTerminal) {
   for (bool by_signal : {false, true}) {
     Viewer v;
     Session s({.command = "./vellix", .workdir = v.dir.path()});
     ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+    s.start_recording();
     s.resize(80, 30);
     ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
       return scr.rows() == 30 && scr.contains("Top Of File");
     })) << s.capture().text();
+    const std::string after_resize = s.stop_recording();
+    EXPECT_NE(after_resize.find("\x1b[?1007h"), std::string::npos) << "alternate scroll again";
     s.start_recording();
     if (by_signal)
       ASSERT_EQ(kill(s.program_pid(), SIGTERM), 0);
