@@ -28,8 +28,9 @@ constexpr int LATE_ANSWER_WAIT_MS = 500;
 // The keyboard protocol, the background colour (OSC 11), the modes whose state is given
 // back at the end (alternate scroll 1007, bracketed paste 2004, by DECRQM), and the device
 // attributes last: every terminal answers those, after the answers it has to the others.
-constexpr const char* START_QUERIES =
-    "\x1b[?u\x1b]11;?\x1b\\\x1b[?1007$p\x1b[?2004$p\x1b[c";
+constexpr const char* KEYBOARD_QUERY = "\x1b[?u";
+constexpr const char* BACKGROUND_QUERY = "\x1b]11;?\x1b\\";
+constexpr const char* MODE_AND_ATTRIBUTES_QUERIES = "\x1b[?1007$p\x1b[?2004$p\x1b[c";
 // Only "disambiguate escape codes": Esc comes as ESC [ 27 u, so it needs no wait.
 constexpr const char* PROTOCOL_ON = "\x1b[>1u";
 constexpr const char* PROTOCOL_POP = "\x1b[<u";
@@ -101,8 +102,10 @@ void TerminalInput::send(const std::string& bytes) const {
   }
 }
 
-void TerminalInput::start() {
-  send(START_QUERIES);
+void TerminalInput::start(bool ask_background) {
+  std::string queries = KEYBOARD_QUERY;
+  if (ask_background) queries += BACKGROUND_QUERY;
+  send(queries + MODE_AND_ATTRIBUTES_QUERIES);
   awaiting_answer_ = true;
   asked_ms_ = now_ms();
 }

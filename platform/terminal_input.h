@@ -34,8 +34,10 @@ class TerminalInput {
 
   // Sent once the terminal is taken: the keyboard protocol query, the background colour
   // query and the mode queries, with a device attributes query behind them, which every
-  // terminal answers (and so closes the answers of those it does not know).
-  void start();
+  // terminal answers (and so closes the answers of those it does not know). ask_background
+  // false leaves the background query out, for a terminal that takes OSC strings for
+  // something else.
+  void start(bool ask_background = true);
   // Waits for the start's answers, at most until the attributes answer or a round trip's
   // time; keys typed meanwhile are queued.
   void await_answers(std::deque<std::uint8_t>& keys);

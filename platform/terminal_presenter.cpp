@@ -108,7 +108,7 @@ TerminalType look_up_terminal_type(const char* name) {
 }
 
 // The terminal types that would take an OSC string for something else (the Linux
-// console reads ESC ] as its palette commands).
+// console reads ESC ] as its palette commands): no title and no background query.
 bool takes_title_strings(const char* name) {
   return std::strncmp(name, "linux", 5) != 0 && std::strncmp(name, "con", 3) != 0;
 }
@@ -249,7 +249,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   // The answers are awaited at the first drawing (choose_colours), while the program
   // builds its first screen meanwhile.
   input_->set_mode_report_hook(terminal_session::mode_reported);
-  input_->start();
+  input_->start(takes_title_strings(name));
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) == 0)
     caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);

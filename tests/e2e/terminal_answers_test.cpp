@@ -65,6 +65,21 @@ TEST(TerminalAnswers, TheBackgroundChoosesTheColours) {
   }
 }
 
+// The Linux console reads ESC ] as its palette commands: it is not asked for its
+// background (nor given a title).
+TEST(TerminalAnswers, TheLinuxConsoleIsNotAskedForItsBackground) {
+  tmux_harness::TempDir dir{"answers"};
+  PtyTerminal t({.program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path()),
+                 .workdir = dir.path(),
+                 .env = {{"TERM", "linux"}, {"LANG", "C.UTF-8"}}});
+  ASSERT_TRUE(t.read_until("\x1b[c"));
+  EXPECT_EQ(t.output().find("\x1b]"), std::string::npos);
+  t.send("\x1b[?6c");
+  ASSERT_TRUE(t.read_until("Esc:Exit"));
+  t.send("\x1b[27u");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
 // Alternate scroll is given back as the terminal said it was: on where it was set, off
 // where it was reset or not told.
 TEST(TerminalAnswers, AlternateScrollIsGivenBackAsFound) {
