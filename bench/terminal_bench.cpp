@@ -1,7 +1,8 @@
 // Terminal figures of vellix against less, measured through a tmux pane: the bytes a
 // one-line scroll sends (against a full redraw, and against less scrolling the same text),
 // the CPU used and the wake-ups while waiting for a key, the bytes of Down and PgDn at
-// 80x24 against 80x25; and on a pseudo-terminal of our own, the time from the start to the
+// 80x24 against 80x25, the bytes of the first page and of PgDn on a light theme against a
+// dark one; and on a pseudo-terminal of our own, the time from the start to the
 // first full screen, and the time from Esc (q for less) to the end of the process, with
 // the terminal answering as one that speaks the progressive keyboard protocol and as one
 // that does not. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
@@ -93,11 +94,11 @@ class Bench {
 
   bool usable() const { return doc_.maxent >= 46; }
 
-  // vellix on its first page: the title on row 1, line 1 on row 2 (row 1 at 24 rows).
-  std::unique_ptr<Session> start_vellix(int rows = 25) {
-    auto s = std::make_unique<Session>(SessionOptions{.command = "./vellix",
-                                                      .workdir = dir_.path(),
-                                                      .rows = rows});
+  // vellix on its first page: the title on row 1, line 1 on row 2 (row 1 at 24 rows). The
+  // pane's window style says what tmux answers for the background: dark by default.
+  std::unique_ptr<Session> start_vellix(int rows = 25, const std::string& style = "bg=black") {
+    auto s = std::make_unique<Session>(SessionOptions{
+        .command = "./vellix", .workdir = dir_.path(), .rows = rows, .window_style = style});
     wait_top(*s, rows == 24 ? 1 : 2, 1);
     return s;
   }
@@ -186,6 +187,35 @@ class Bench {
     };
     return {row("vellix Down bytes at 80x24 vs at 80x25", median(down24), median(down25)),
             row("vellix PgDn bytes at 80x24 vs at 80x25", median(page24), median(page25))};
+  }
+
+  // (2d) The bytes of the first page and of PgDn on a light theme (every colour explicit)
+  // against a dark one, as tmux-256color (without bce: every blank is written) and as
+  // xterm-256color (bce: erases paint black) in the same tmux. The first page is recorded
+  // from a start that waits for a line end first.
+  std::vector<Row> light_against_dark(const std::string& term) {
+    std::vector<double> first_light, first_dark, page_light, page_dark;
+    for (int i = 0; i < runs; ++i) {
+      for (const char* style : {"bg=brightwhite", "bg=black"}) {
+        const bool light = std::string(style) == "bg=brightwhite";
+        Session s(SessionOptions{.command = "read x; exec ./vellix",
+                                 .workdir = dir_.path(),
+                                 .env = {{"TERM", term}},
+                                 .window_style = style});
+        const double first = static_cast<double>(bytes_for(s, {"Enter"}, 2, 1));
+        const double page = static_cast<double>(bytes_for(s, {"NPage"}, 2, 24));
+        (light ? first_light : first_dark).push_back(first);
+        (light ? page_light : page_dark).push_back(page);
+      }
+    }
+    auto row = [](const std::string& figure, double ours, double peer) {
+      return Row{figure, format("%.0f B", ours), format("%.0f B", peer),
+                 peer > 0 ? format("%.2f", ours / peer) : "-"};
+    };
+    return {row("vellix first page bytes, light theme vs dark, " + term, median(first_light),
+                median(first_dark)),
+            row("vellix PgDn bytes, light theme vs dark, " + term, median(page_light),
+                median(page_dark))};
   }
 
   // (2c) From the start of the process to its first full screen, on a pty of 80x25 read
@@ -364,6 +394,9 @@ class Bench {
     }
     std::string got;
     std::optional<double> ms;
+    // Answered as a terminal does: the device attributes, which close the start's queries
+    // (less asks nothing).
+    bool answered = false;
     const auto deadline = t0 + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
       struct pollfd fd = {master, POLLIN, 0};
@@ -372,6 +405,11 @@ class Bench {
       const ssize_t n = read(master, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, static_cast<std::size_t>(n));
+      if (!answered && got.find("\x1b[c") != std::string::npos) {
+        answered = true;
+        const char answer[] = "\x1b[?62;22c";
+        if (write(master, answer, sizeof answer - 1) < 0) break;
+      }
       if (got.find(marker) != std::string::npos) {
         ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         break;
@@ -408,6 +446,8 @@ int main(int argc, char** argv) {
   rows.push_back(bench.down_against_redraw());
   rows.push_back(bench.scroll_overhead_against_less());
   for (const Row& r : bench.keys_at_24_rows()) rows.push_back(r);
+  for (const char* term : {"tmux-256color", "xterm-256color"})
+    for (const Row& r : bench.light_against_dark(term)) rows.push_back(r);
   rows.push_back(bench.start_to_first_screen());
   rows.push_back(bench.idle_cpu());
   rows.push_back(bench.idle_wakeups());
@@ -425,8 +465,9 @@ int main(int argc, char** argv) {
               runs);
   std::printf("without the keyboard protocol vellix tells Esc from the start of a key sequence by "
               "waiting about 25 ms for more bytes; with it Esc is a sequence of its own\n");
-  std::printf("start to first screen: fork to the last body row's text on a pty of 80x25, "
-              "median of %d runs each, TERM=xterm-256color\n",
+  std::printf("start to first screen: fork to the last body row's text on a pty of 80x25 "
+              "that answers the device attributes query, median of %d runs each, "
+              "TERM=xterm-256color\n",
               3 * runs);
   return 0;
 }

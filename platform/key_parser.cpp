@@ -270,6 +270,57 @@ HostKey rxvt_arrow(char final) {
   }
 }
 
+// A mode report (DECRPM, the answer to DECRQM): body is what follows ESC [ ?, up to the
+// final y, as "1007;2$".
+void decode_mode_report(std::string_view body, ParsedInput& out) {
+  if (body.empty() || body.back() != '$') return;
+  body.remove_suffix(1);
+  for (char c : body)
+    if (!(c >= '0' && c <= '9') && c != ';') return;
+  const Parameters p = parse_parameters(body);
+  if (p.values.size() != 2 || p.at(0, -1) < 0 || p.at(1, -1) < 0) return;
+  out.mode_reports.push_back({p.at(0), p.at(1)});
+}
+
+// One colour channel of an X11 colour specification (1 to 4 hex digits) as 0 to 1; below
+// zero when it is not one.
+double colour_channel(std::string_view hex) {
+  if (hex.empty() || hex.size() > 4) return -1;
+  unsigned value = 0;
+  for (char c : hex) {
+    value <<= 4;
+    if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+    else return -1;
+  }
+  return value / static_cast<double>((1u << (4 * hex.size())) - 1);
+}
+
+// The answer to the background colour query: text is what follows ESC ], as
+// "11;rgb:ffff/ffff/ffff" (rgba: with a fourth channel too). A background whose luminance is
+// at least half is light.
+void decode_background_reply(std::string_view text, ParsedInput& out) {
+  if (text.substr(0, 3) != "11;") return;
+  text.remove_prefix(3);
+  if (text.substr(0, 4) == "rgb:") {
+    text.remove_prefix(4);
+  } else if (text.substr(0, 5) == "rgba:") {
+    text.remove_prefix(5);
+  } else {
+    return;
+  }
+  double channel[3];
+  for (double& c : channel) {
+    const std::size_t slash = text.find('/');
+    c = colour_channel(text.substr(0, slash));
+    if (c < 0) return;
+    text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+  }
+  const double luminance = 0.299 * channel[0] + 0.587 * channel[1] + 0.114 * channel[2];
+  out.background_light = luminance >= 0.5 ? 1 : 0;
+}
+
 // A complete CSI sequence (text: what follows ESC [, the final byte last).
 void decode_csi(std::string_view text, ParsedInput& out) {
   const char final = text.back();
@@ -283,6 +334,7 @@ void decode_csi(std::string_view text, ParsedInput& out) {
     // Answers to our queries; nothing else with '?' is a key.
     if (final == 'u') out.protocol_reply = true;
     if (final == 'c') out.attributes_reply = true;
+    if (final == 'y') decode_mode_report(body, out);
     return;
   }
   if (marker != 0) return;  // SGR mouse reports (ESC [ <), other private sequences
@@ -568,6 +620,8 @@ void KeyParser::finish_sequence(ParsedInput& out) {
   }
   out.protocol_reply = out.protocol_reply || key.protocol_reply;
   out.attributes_reply = out.attributes_reply || key.attributes_reply;
+  out.mode_reports.insert(out.mode_reports.end(), key.mode_reports.begin(),
+                          key.mode_reports.end());
   out.is_break = out.is_break || key.is_break;
   if (alt) {
     // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
@@ -587,12 +641,7 @@ void KeyParser::finish_sequence(ParsedInput& out) {
 void KeyParser::string_byte(std::uint8_t b, ParsedInput& out) {
   if (string_esc_) {
     string_esc_ = false;
-    if (b == '\\') {  // ST: the string is over
-      state_ = State::Ground;
-      seq_.clear();
-      alt_prefix_ = false;
-      return;
-    }
+    if (b == '\\') return finish_string(out);  // ST: the string is over
     // Another sequence begins: the string is dropped.
     state_ = State::Ground;
     seq_.clear();
@@ -605,14 +654,27 @@ void KeyParser::string_byte(std::uint8_t b, ParsedInput& out) {
     string_content_ = true;
     return;
   }
-  if (b == BEL) {  // OSC's other terminator
-    state_ = State::Ground;
-    seq_.clear();
-    alt_prefix_ = false;
-    return;
-  }
+  if (b == BEL) return finish_string(out);  // OSC's other terminator
   if (b < 0x20) return abort_sequence(b, out);  // a key pressed in the middle: its own
   string_content_ = true;
+  // An OSC string's text is kept for the answers it may be; a longer one is no answer.
+  if (seq_[1] == ']' && !seq_overflow_) {
+    if (seq_.size() < SEQUENCE_MAX)
+      seq_.push_back(static_cast<char>(b));
+    else
+      seq_overflow_ = true;
+  }
+}
+
+// A string sequence ended: an OSC string may be the answer to the background query;
+// nothing of any string is a key.
+void KeyParser::finish_string(ParsedInput& out) {
+  if (seq_.size() > 2 && seq_[1] == ']' && !seq_overflow_)
+    decode_background_reply(std::string_view(seq_).substr(2), out);
+  state_ = State::Ground;
+  seq_.clear();
+  seq_overflow_ = false;
+  alt_prefix_ = false;
 }
 
 }  // namespace platform

@@ -6,7 +6,8 @@
 // the keypad in application mode, modifier parameters (ESC [ 1;5A) and the progressive
 // keyboard protocol's ESC [ ... u. ESC and a printable byte is Alt and that key. Every
 // other escape sequence (CSI, SS3, OSC, DCS, mouse reports) is swallowed whole: nothing of
-// it ever reaches the queue.
+// it ever reaches the queue. The answers to the start's queries (the keyboard protocol,
+// the device attributes, the background colour, the modes) are reported beside the keys.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,16 @@ struct ParsedInput {
   bool is_break = false;           // Ctrl-\ (Ctrl-Break) was among them
   bool protocol_reply = false;     // the terminal answered the keyboard protocol query
   bool attributes_reply = false;   // the terminal answered the device attributes query
+  // The answer to the background colour query (OSC 11): 1 light, 0 dark, -1 none came.
+  int background_light = -1;
+  // The answers to mode queries (DECRQM): the mode and its state as DECRPM gives it
+  // (0 unknown to the terminal, 1 set, 2 reset, 3 always set, 4 always reset).
+  struct ModeReport {
+    int mode = 0;
+    int state = 0;
+    bool operator==(const ModeReport&) const = default;
+  };
+  std::vector<ModeReport> mode_reports;
 };
 
 class KeyParser {
@@ -60,6 +71,7 @@ class KeyParser {
   void sequence(std::uint8_t b, ParsedInput& out);
   void string_byte(std::uint8_t b, ParsedInput& out);
   void finish_sequence(ParsedInput& out);
+  void finish_string(ParsedInput& out);
   void expire(ParsedInput& out);
   void abort_sequence(std::uint8_t b, ParsedInput& out);
   void start_escape();

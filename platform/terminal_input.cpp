@@ -20,13 +20,22 @@ namespace platform {
 
 namespace {
 
-// The answer to our queries comes within a round trip; an end sooner than this after the
-// query waits for it, so that it is not left for the shell to read as typed text.
+// The answers to our queries come within a round trip: the first screen waits for them
+// this long at most. An end sooner than LATE_ANSWER_WAIT_MS after the queries waits for an
+// answer still outstanding, so that it is not left for the shell to read as typed text.
 constexpr int ANSWER_WAIT_MS = 200;
-constexpr const char* PROTOCOL_QUERY = "\x1b[?u\x1b[c";
+constexpr int LATE_ANSWER_WAIT_MS = 500;
+// The keyboard protocol, the background colour (OSC 11), the modes whose state is given
+// back at the end (alternate scroll 1007, bracketed paste 2004, by DECRQM), and the device
+// attributes last: every terminal answers those, after the answers it has to the others.
+constexpr const char* KEYBOARD_QUERY = "\x1b[?u";
+constexpr const char* BACKGROUND_QUERY = "\x1b]11;?\x1b\\";
+constexpr const char* MODE_AND_ATTRIBUTES_QUERIES = "\x1b[?1007$p\x1b[?2004$p\x1b[c";
 // Only "disambiguate escape codes": Esc comes as ESC [ 27 u, so it needs no wait.
 constexpr const char* PROTOCOL_ON = "\x1b[>1u";
 constexpr const char* PROTOCOL_POP = "\x1b[<u";
+// The same flags set again on the mode pushed, for a terminal that may have lost them.
+constexpr const char* PROTOCOL_AGAIN = "\x1b[=1;1u";
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -93,8 +102,10 @@ void TerminalInput::send(const std::string& bytes) const {
   }
 }
 
-void TerminalInput::start() {
-  send(PROTOCOL_QUERY);
+void TerminalInput::start(bool ask_background) {
+  std::string queries = KEYBOARD_QUERY;
+  if (ask_background) queries += BACKGROUND_QUERY;
+  send(queries + MODE_AND_ATTRIBUTES_QUERIES);
   awaiting_answer_ = true;
   asked_ms_ = now_ms();
 }
@@ -107,6 +118,7 @@ void TerminalInput::handle(const ParsedInput& parsed, std::deque<std::uint8_t>& 
     send(PROTOCOL_ON);
   }
   if (parsed.attributes_reply) awaiting_answer_ = false;
+  note_answers(parsed);
   if (parsed.is_break) raise_break();
   keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
 }
@@ -156,21 +168,45 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
   }
 }
 
+// The background colour and the mode reports, whenever they come.
+void TerminalInput::note_answers(const ParsedInput& parsed) {
+  if (parsed.background_light >= 0) background_light_ = parsed.background_light;
+  if (mode_report_hook_ == nullptr) return;
+  for (const ParsedInput::ModeReport& report : parsed.mode_reports)
+    mode_report_hook_(report.mode, report.state);
+}
+
+void TerminalInput::await_answers(std::deque<std::uint8_t>& keys) {
+  while (awaiting_answer_) {
+    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
+    if (left <= 0) return;
+    struct pollfd fd = {tty_fd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(fd.revents & POLLIN)) return;
+    ParsedInput parsed;
+    if (!read_available(now_ms(), parsed)) return;
+    handle(parsed, keys);
+  }
+}
+
 void TerminalInput::settle() {
   std::deque<std::uint8_t> dropped;
   while (awaiting_answer_) {
-    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
+    const std::int64_t left = asked_ms_ + LATE_ANSWER_WAIT_MS - now_ms();
     if (left <= 0) break;
     struct pollfd fd = {tty_fd_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN)) break;
     ParsedInput parsed;
     if (!read_available(now_ms(), parsed)) break;
     if (parsed.attributes_reply) awaiting_answer_ = false;
+    note_answers(parsed);
   }
   awaiting_answer_ = false;
 }
 
 const char* keyboard_take_bytes() { return PROTOCOL_ON; }
 const char* keyboard_give_back_bytes() { return PROTOCOL_POP; }
+const char* keyboard_again_bytes() { return PROTOCOL_AGAIN; }
 
 }  // namespace platform

@@ -12,7 +12,8 @@ namespace {
 
 using pty_terminal::PtyTerminal;
 
-constexpr const char* QUERY = "\x1b[?u\x1b[c";
+// The start's queries, the attributes query last.
+constexpr const char* QUERY = "\x1b[?u\x1b]11;?\x1b\\\x1b[?1007$p\x1b[?2004$p\x1b[c";
 constexpr const char* PUSH = "\x1b[>1u";
 constexpr const char* POP = "\x1b[<u";
 constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";

@@ -147,6 +147,37 @@ TEST(KeyParser, CtrlBackslashAndTheQueryAnswers) {
   EXPECT_TRUE(only_attributes.attributes_reply);
 }
 
+// The background colour's answer (OSC 11, ended by ST or BEL) and the mode reports
+// (DECRPM): reported, never keys, the keys around them kept.
+TEST(KeyParser, BackgroundAndModeAnswers) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int light;
+  };
+  const Case backgrounds[] = {
+      {"white, ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", 1},
+      {"black, BEL", "\x1b]11;rgb:0000/0000/0000\a", 0},
+      {"two hex digits", "\x1b]11;rgb:f0/f0/e0\x1b\\", 1},
+      {"dark blue", "\x1b]11;rgb:1010/1010/8080\x1b\\", 0},
+      {"light yellow", "\x1b]11;rgba:ffff/ffff/c0c0/ffff\x1b\\", 1},
+      {"not a colour", "\x1b]11;?\x1b\\", -1},
+      {"a channel missing", "\x1b]11;rgb:ffff/ffff\x1b\\", -1},
+      {"another OSC", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", -1},
+      {"a DCS string", "\x1bP11;rgb:ffff/ffff/ffff\x1b\\", -1},
+      {"too long to be an answer", "\x1b]11;rgb:ffff/ffff/ffff" + std::string(80, 'f') + "\a", -1},
+  };
+  for (const Case& c : backgrounds) {
+    const ParsedInput out = parse("a" + c.bytes + "b");
+    EXPECT_EQ(out.background_light, c.light) << c.what;
+    EXPECT_EQ(out.keys, (Bytes{'a', 'b'})) << c.what;
+  }
+  const ParsedInput modes = parse("\x1b[?1007;1$y\x1b[?2004;2$yx\x1b[?1;2$y\x1b[?5$y\x1b[1007;1$y");
+  const std::vector<ParsedInput::ModeReport> reports = {{1007, 1}, {2004, 2}, {1, 2}};
+  EXPECT_EQ(modes.mode_reports, reports);
+  EXPECT_EQ(modes.keys, Bytes{'x'});
+}
+
 // The terminal's own strings come first, but for the keypad's; others stay as built in.
 TEST(KeyParser, TerminalKeyStringsComeFirst) {
   const std::vector<TerminalKeyString> strings = {
