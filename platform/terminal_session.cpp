@@ -27,6 +27,8 @@ constexpr std::string_view TITLE_PUSH = "\x1b[22;0t";
 constexpr std::string_view TITLE_POP = "\x1b[23;0t";
 constexpr std::string_view ALTERNATE_SCROLL_ON = "\x1b[?1007h";
 constexpr std::string_view ALTERNATE_SCROLL_OFF = "\x1b[?1007l";
+constexpr std::string_view BRACKETED_PASTE_ON = "\x1b[?2004h";
+constexpr std::string_view BRACKETED_PASTE_OFF = "\x1b[?2004l";
 
 // Bytes a handler may write: filled while no handler can read them.
 struct Prepared {
@@ -187,13 +189,25 @@ void install_signal_handlers() {
   install(SIGWINCH, on_resize, SA_RESTART);
 }
 
+// The private modes the programs set while they run (the wheel as arrows, pastes between
+// markers), and what every end sends for them.
+void append_private_modes_on(Prepared& to) {
+  if (session_caps.alternate_scroll) append(to, ALTERNATE_SCROLL_ON);
+  if (session_caps.bracketed_paste) append(to, BRACKETED_PASTE_ON);
+}
+
+void append_private_modes_given_back(Prepared& to) {
+  if (session_caps.alternate_scroll) append(to, ALTERNATE_SCROLL_OFF);
+  if (session_caps.bracketed_paste) append(to, BRACKETED_PASTE_OFF);
+}
+
 // What takes the terminal, at start and again after a suspend.
 void prepare_take_bytes() {
   take_bytes.length = 0;
   append(take_bytes, session_caps.smcup);
   if (session_caps.title_stack) append(take_bytes, TITLE_PUSH);
   append(take_bytes, session_caps.smkx);
-  if (session_caps.alternate_scroll) append(take_bytes, ALTERNATE_SCROLL_ON);
+  append_private_modes_on(take_bytes);
   append(take_bytes, keyboard_push);
 }
 
@@ -231,7 +245,7 @@ void resized(int term_rows) {
   Prepared& p = give_back_bytes[next];
   p.length = 0;
   if (term_rows > 0) append(p, expanded(session_caps.csr, 0, term_rows - 1));
-  if (session_caps.alternate_scroll) append(p, ALTERNATE_SCROLL_OFF);
+  append_private_modes_given_back(p);
   append(p, keyboard_pop);
   append(p, session_caps.rmkx);
   append(p, session_caps.sgr0);
