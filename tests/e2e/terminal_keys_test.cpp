@@ -153,14 +153,18 @@ class VellixKeys : public ::testing::Test {
   std::unique_ptr<Session> session_;
 };
 
-// Alt and a letter is a key the page does not know: a beep, and the viewer stays.
-TEST_F(VellixKeys, AltXBeepsAndTheViewerStays) {
-  session_->start_recording();
-  send_bytes(*session_, "\x1bx");
-  session_->send_keys({"Down"});
-  ASSERT_TRUE(at_line(2)) << session_->capture().text();
-  EXPECT_EQ(bells(session_->stop_recording()), 1);
-  EXPECT_TRUE(running());
+// Alt and a letter, and Alt and Esc, are keys the page does not know: a beep each, and
+// the viewer stays (Alt-Esc is never Esc).
+TEST_F(VellixKeys, AltXAndAltEscBeepAndTheViewerStays) {
+  int line = 1;
+  for (const std::string alt_key : {"\x1bx", "\x1b\x1b"}) {
+    session_->start_recording();
+    send_bytes(*session_, alt_key);
+    session_->send_keys({"Down"});
+    ASSERT_TRUE(at_line(++line)) << session_->capture().text();
+    EXPECT_EQ(bells(session_->stop_recording()), 1);
+    EXPECT_TRUE(running());
+  }
   session_->send_keys({"Escape"});
   EXPECT_EQ(session_->wait_exit(), 0);
 }
