@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -114,6 +115,28 @@ TEST(TerminalKeys, SwallowedSequencesAndPastedControlSymbolsGiveNothing) {
   s.send_text("\u2190\u2665\u2302");               // ← ♥ ⌂: CP437 27, 3 and 127
   s.send_text("b");
   EXPECT_TRUE(s.wait_until([](const Screen& scr) { return trimmed(scr, 23) == "keys: 62"; }, 3s))
+      << trimmed(s.capture(), 23);
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
+}
+
+// Outside a UTF-8 locale typed bytes are characters of the locale's set: in ISO-8859-1, é
+// (0xE9) and £ (0xA3) are code page 437's 0x82 and 0x9C.
+TEST(TerminalKeys, TypedBytesInALatin1Locale) {
+  TempDir dir;
+  const std::string locales = dir.path() + "/locales";
+  std::filesystem::create_directory(locales);
+  // localedef ends with 1 on mere warnings: the locale's files tell whether it was made.
+  tmux_harness::run_capture({"localedef", "-c", "-i", "en_US", "-f", "ISO-8859-1",
+                             locales + "/en_US.ISO-8859-1"});
+  if (!std::filesystem::exists(locales + "/en_US.ISO-8859-1/LC_CTYPE"))
+    GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
+  Session s({.command = DEMO,
+             .workdir = dir.path(),
+             .env = {{"LOCPATH", locales}, {"LANG", "en_US.ISO-8859-1"}, {"LC_ALL", ""}}});
+  ASSERT_TRUE(s.wait_for_text("keys:"));
+  send_bytes(s, "\xe9\xa3");
+  EXPECT_TRUE(s.wait_until([](const Screen& scr) { return trimmed(scr, 23) == "keys: 82 9C"; }, 3s))
       << trimmed(s.capture(), 23);
   s.send_keys({"Escape"});
   EXPECT_EQ(s.wait_exit(), 0);
