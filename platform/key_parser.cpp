@@ -448,7 +448,8 @@ void KeyParser::hold_byte(std::uint8_t b, ParsedInput& out) {
     return;
   }
   held_.push_back(static_cast<char>(b));
-  for (std::size_t i = 0; i < key_strings_.size(); ++i) {
+  // Where two keys have one string, the first named wins.
+  for (std::size_t i = 0; i < key_strings_.size() && held_match_length_ != held_.size(); ++i) {
     if (key_strings_[i].bytes == held_) {
       held_match_ = static_cast<int>(i);
       held_match_length_ = held_.size();

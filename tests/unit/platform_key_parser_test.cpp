@@ -193,6 +193,8 @@ TEST(KeyParser, TerminalKeyStringsWinOverTheBuiltInRules) {
       {"the shorter string stands when the wait ends", {{"\x1bp", HostKey::F2}, {"\x1bp\r", HostKey::F1}},
        "\x1bp", ext(0x3C)},
       {"a mouse report where no string is ESC [ M", {{"\x1b[N", HostKey::F2}}, "\x1b[Mab c", {'c'}},
+      {"two keys of one string (cons25's kcbt and kf14): the first named", {{"\x1b[Z", HostKey::BackTab},
+       {"\x1b[Z", HostKey::F2, shift}}, "\x1b[Z", ext(0x0F)},
       {"a query answer beside the strings", {{"\x1b?a", HostKey::F1}, {"\x1b[A", HostKey::Up}},
        "\x1b[?1u\x1b[?62;22cq", {'q'}},
   };
