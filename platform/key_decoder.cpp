@@ -39,7 +39,24 @@ constexpr ScanCodes SCAN_CODES[] = {
     {HostKey::Insert, 0x52, 0x52, 0x92, 0xA2}, {HostKey::Delete, 0x53, 0x53, 0x93, 0xA3},
 };
 
+// The scan codes of the main block's letter rows, as Alt and the key give them.
+constexpr const char* ALT_LETTER_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr std::uint8_t ALT_LETTER_ROW_SCANS[] = {0x10, 0x1E, 0x2C};
+
 }  // namespace
+
+DecodedKey decode_alt_char(std::uint8_t ch) {
+  if (ch == ' ') return plain(' ');
+  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
+  for (int r = 0; r < 3; ++r)
+    for (const char* p = ALT_LETTER_ROWS[r]; *p != '\0'; ++p)
+      if (*p == ch) return extended(static_cast<std::uint8_t>(ALT_LETTER_ROW_SCANS[r] + (p - ALT_LETTER_ROWS[r])));
+  if (ch >= '1' && ch <= '9') return extended(static_cast<std::uint8_t>(0x78 + (ch - '1')));
+  if (ch == '0') return extended(0x81);
+  if (ch == '-') return extended(0x82);
+  if (ch == '=') return extended(0x83);
+  return DecodedKey{};
+}
 
 DecodedKey decode_host_key(HostKey key, KeyMods mods) {
   switch (key) {

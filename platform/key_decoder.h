@@ -38,6 +38,10 @@ struct DecodedKey {
 // resize, mouse and unknown keys give nothing.
 DecodedKey decode_host_key(HostKey key, KeyMods mods = {});
 
+// Alt and a printable ASCII key: the PC's extended code for the letters, the digits, - and
+// =; Alt and Space is a space; nothing for the others, as on the PC's own keyboard read.
+DecodedKey decode_alt_char(std::uint8_t ch);
+
 // The extended code of Alt held with an extended key of this plain scan code (Alt-Up for
 // Up's 0x48); 0 where the PC has none.
 std::uint8_t alt_form_of_scan(std::uint8_t plain_scan);

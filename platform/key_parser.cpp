@@ -45,30 +45,7 @@ void push_host_key(HostKey key, Mods mods, ParsedInput& out) {
   push_decoded(decode_host_key(key, mods), out);
 }
 
-// The scan code the PC gives for Alt and a key of the main block: the letters and digits
-// and - and =; 0 where Alt and the key give nothing on the PC's own keyboard read.
-std::uint8_t alt_scan_code(std::uint8_t ch) {
-  static constexpr const char* ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::uint8_t ROW_START[] = {0x10, 0x1E, 0x2C};
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
-  for (int r = 0; r < 3; ++r)
-    for (const char* p = ROWS[r]; *p != '\0'; ++p)
-      if (*p == ch) return static_cast<std::uint8_t>(ROW_START[r] + (p - ROWS[r]));
-  if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(0x78 + (ch - '1'));
-  if (ch == '0') return 0x81;
-  if (ch == '-') return 0x82;
-  if (ch == '=') return 0x83;
-  return 0;
-}
-
-// Alt and a printable key: its extended code; Alt and Space is a space, as on the PC.
-void push_alt_key(std::uint8_t ch, ParsedInput& out) {
-  if (ch == ' ') {
-    out.keys.push_back(' ');
-    return;
-  }
-  if (const std::uint8_t scan = alt_scan_code(ch)) push_extended(scan, out);
-}
+void push_alt_key(std::uint8_t ch, ParsedInput& out) { push_decoded(decode_alt_char(ch), out); }
 
 // A typed character that came as more than one byte: its code page 437 byte, unless that
 // byte is a control code (a pasted arrow is not Esc, a pasted heart not Ctrl-C).
