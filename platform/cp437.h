@@ -1,11 +1,14 @@
 // Code page 437 and Unicode: the glyph each of the 256 bytes shows on the PC screen
 // (including the graphic glyphs of 0x00-0x1F and 0x7F), the way back for typed text, and
-// ASCII look-alikes for terminals whose locale is not UTF-8.
+// ASCII look-alikes for terminals whose locale is not UTF-8; text in UTF-8 or the locale's
+// encoding read back into code page 437.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -22,5 +25,42 @@ char cp437_to_ascii(std::uint8_t byte);
 
 // Appends a Unicode code point as UTF-8.
 void append_utf8(std::string& out, char32_t cp);
+
+// The code point of the UTF-8 character at the front of text and its length in bytes, or
+// nothing when those bytes are not UTF-8 (the shortest form only, no surrogates, nothing
+// past U+10FFFF); length is then 1.
+std::optional<char32_t> next_utf8_char(std::string_view text, std::size_t& length);
+
+// How text to be read back into code page 437 is encoded: UTF-8, or the encoding of the
+// program's locale (LC_CTYPE as set; UTF-8 where its character set is, else as mbrtowc
+// reads it).
+enum class TextEncoding { Utf8, Locale };
+
+// Whether a character whose glyph stands for a control code (the smiley of 0x01, the arrow
+// of 0x1B, the house of 0x7F) means that byte. In text it does; in names and typed keys
+// those bytes are controls, not letters, so such a character has no byte there.
+enum class ControlGlyphs { AreBytes, AreLacking };
+
+// Text read back into code page 437, one byte for each character.
+struct Cp437Text {
+  std::string bytes;
+  // The first character that code page 437 lacks, if any: where it starts in the text, its
+  // bytes there, and its column (characters counted from 1). bytes then ends before it.
+  std::optional<std::size_t> lacking_offset;
+  std::string_view lacking_char;
+  std::size_t lacking_column = 0;
+  // The first byte that did not decode, if any (kept in bytes as it is), and its column.
+  std::optional<std::size_t> undecoded_offset;
+  std::size_t undecoded_column = 0;
+};
+
+// Reads at most max_chars characters of text into code page 437 bytes: each character as the
+// byte the screen shows it with, a byte that does not decode kept as it is. Stops at the
+// first character that code page 437 lacks.
+Cp437Text cp437_of_text(std::string_view text, TextEncoding encoding, ControlGlyphs controls,
+                        std::size_t max_chars = std::string_view::npos);
+
+// The screen's glyphs of code page 437 bytes in UTF-8, the control range included.
+void append_utf8_of_cp437(std::string& out, std::string_view cp437);
 
 }  // namespace platform

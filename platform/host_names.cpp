@@ -1,11 +1,13 @@
-// Code page 437 names and UTF-8 host names (see host_names.h).
+// Code page 437 names and host names in UTF-8 or the locale's encoding (see host_names.h).
 #include "platform/host_names.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 
 #include "platform/cp437.h"
 #include "platform/testing/seams.h"
@@ -15,16 +17,37 @@ namespace dos {
 namespace {
 
 std::optional<bool> utf8_override;
+bool overridden = false;  // a test set the character set: names are UTF-8 or plain bytes
 
-// The character set of the locale that the environment names, without touching the
-// program's own locale.
+// The locale that the environment names (its LC_CTYPE), made once without touching the
+// program's own locale; none when it cannot be made.
+locale_t user_locale() {
+  static const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  return user;
+}
+
 bool locale_is_utf8() {
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  const locale_t user = user_locale();
   if (user == static_cast<locale_t>(0)) return false;
   const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  freelocale(user);
-  return utf8;
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// The locale whose own encoding host names are in, outside UTF-8 (ISO-8859-1, say); none
+// in a UTF-8 locale and where a test set the character set. In the C locale nothing outside
+// ASCII decodes, so names there stay bytes.
+locale_t other_encoding() {
+  if (overridden || host_names_are_utf8()) return static_cast<locale_t>(0);
+  return user_locale();
+}
+
+// Runs work with the thread's locale set to loc, for mbrtowc and wcrtomb.
+template <typename Work>
+auto in_locale(locale_t loc, Work work) {
+  const locale_t previous = uselocale(loc);
+  auto result = work();
+  uselocale(previous);
+  return result;
 }
 
 bool all_ascii(std::string_view s) {
@@ -33,41 +56,15 @@ bool all_ascii(std::string_view s) {
   return true;
 }
 
-// The code points of s, or nothing when s is not well-formed UTF-8 (overlong forms,
-// surrogates and values past U+10FFFF included).
+// The code points of s, or nothing when s is not well-formed UTF-8.
 std::optional<std::u32string> decode_utf8(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
-    const auto lead = static_cast<std::uint8_t>(s[i]);
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-      cp = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = lead & 0x1F;
-      least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = lead & 0x0F;
-      least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = lead & 0x07;
-      least = 0x10000;
-    } else {
-      return std::nullopt;
-    }
-    if (i + extra >= s.size()) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<std::uint8_t>(s[i + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    out += cp;
-    i += extra + 1;
+    std::size_t length = 1;
+    const std::optional<char32_t> cp = platform::next_utf8_char(s.substr(i), length);
+    if (!cp) return std::nullopt;
+    out += *cp;
+    i += length;
   }
   return out;
 }
@@ -104,10 +101,43 @@ std::string utf8_of_cp437(std::string_view dos) {
   return out;
 }
 
+// A DOS name's letters in the encoding of loc, when it has every one of them.
+std::optional<std::string> locale_of_cp437(std::string_view dos, locale_t loc) {
+  return in_locale(loc, [dos]() -> std::optional<std::string> {
+    std::string out;
+    std::mbstate_t state{};
+    char bytes[MB_LEN_MAX];
+    for (const char c : dos) {
+      const auto byte = static_cast<std::uint8_t>(c);
+      if (byte < 0x80) {
+        out += c;
+        continue;
+      }
+      const auto wide = static_cast<wchar_t>(platform::cp437_to_unicode(byte));
+      const std::size_t length = std::wcrtomb(bytes, wide, &state);
+      if (length == static_cast<std::size_t>(-1)) return std::nullopt;
+      out.append(bytes, length);
+    }
+    return out;
+  });
+}
+
+// A host name component of loc's encoding as code page 437, when every letter has a byte.
+std::optional<std::string> cp437_of_locale(std::string_view host, locale_t loc) {
+  return in_locale(loc, [host]() -> std::optional<std::string> {
+    platform::Cp437Text read = platform::cp437_of_text(host, platform::TextEncoding::Locale,
+                                                       platform::ControlGlyphs::AreLacking);
+    if (read.lacking_offset || read.undecoded_offset) return std::nullopt;
+    return std::move(read.bytes);
+  });
+}
+
 // A host name component as a DOS one: translated when it can be, else as it is.
 std::string dos_component_of_host(std::string_view host) {
   if (all_ascii(host)) return std::string(host);
-  std::optional<std::string> translated = cp437_of_utf8(host);
+  const locale_t other = other_encoding();
+  std::optional<std::string> translated =
+      other != static_cast<locale_t>(0) ? cp437_of_locale(host, other) : cp437_of_utf8(host);
   return translated ? *translated : std::string(host);
 }
 
@@ -120,14 +150,22 @@ bool host_names_are_utf8() {
 
 std::vector<std::string> host_spellings(std::string_view dos_component) {
   const std::string as_is(dos_component);
-  if (!host_names_are_utf8() || all_ascii(dos_component)) return {as_is};
-  std::string utf8 = utf8_of_cp437(dos_component);
-  if (decode_utf8(dos_component) && !cp437_of_utf8(dos_component)) return {as_is, utf8};
-  return {utf8, as_is};
+  if (all_ascii(dos_component)) return {as_is};
+  if (const locale_t other = other_encoding(); other != static_cast<locale_t>(0)) {
+    const std::optional<std::string> spelled = locale_of_cp437(dos_component, other);
+    if (spelled && *spelled != as_is) return {*spelled, as_is};
+    return {as_is};
+  }
+  if (!host_names_are_utf8()) return {as_is};
+  // A host name kept as its bytes has no other spelling: its bytes read as code page 437
+  // letters would be another file's name.
+  if (holds_host_bytes(dos_component)) return {as_is};
+  return {utf8_of_cp437(dos_component), as_is};
 }
 
 std::string dos_name_of_host_path(std::string_view host_path) {
-  if (!host_names_are_utf8()) return std::string(host_path);
+  if (!host_names_are_utf8() && other_encoding() == static_cast<locale_t>(0))
+    return std::string(host_path);
   std::string out;
   std::size_t start = 0;
   for (;;) {
@@ -139,6 +177,51 @@ std::string dos_name_of_host_path(std::string_view host_path) {
   }
 }
 
+bool holds_host_bytes(std::string_view dos_component) {
+  return host_names_are_utf8() && !all_ascii(dos_component) && decode_utf8(dos_component) &&
+         !cp437_of_utf8(dos_component);
+}
+
+std::string cut_letters(std::string_view dos_component, std::size_t max_letters) {
+  if (!holds_host_bytes(dos_component)) return std::string(dos_component.substr(0, max_letters));
+  std::size_t at = 0;
+  for (std::size_t letters = 0; letters < max_letters && at < dos_component.size(); ++letters) {
+    std::size_t length = 1;
+    platform::next_utf8_char(dos_component.substr(at), length);
+    at += length;
+  }
+  return std::string(dos_component.substr(0, at));
+}
+
+// Separators stay; each component between them is shown on its own.
+std::string shown_name(std::string_view dos_name) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t separator = dos_name.find_first_of("\\/", start);
+    const std::string_view part = dos_name.substr(start, separator - start);
+    if (!holds_host_bytes(part)) {
+      out += part;
+    } else {
+      for (std::size_t at = 0; at < part.size();) {
+        std::size_t length = 1;
+        const std::optional<char32_t> cp = platform::next_utf8_char(part.substr(at), length);
+        const std::optional<std::uint8_t> byte =
+            cp ? platform::unicode_to_cp437(*cp) : std::nullopt;
+        // A letter that is a control's glyph stays "?" too: the byte would be that control.
+        out += byte && (*byte >= 0x80 || *cp < 0x80) ? static_cast<char>(*byte) : '?';
+        at += length;
+      }
+    }
+    if (separator == std::string_view::npos) return out;
+    out += dos_name[separator];
+    start = separator + 1;
+  }
+}
+
 }  // namespace dos
 
-void test_seams::set_host_names_utf8(std::optional<bool> utf8) { dos::utf8_override = utf8; }
+void test_seams::set_host_names_utf8(std::optional<bool> utf8) {
+  dos::utf8_override = utf8;
+  dos::overridden = utf8.has_value();
+}

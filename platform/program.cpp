@@ -113,6 +113,12 @@ void test_seams::set_own_path(std::string path) { platform::own_path_value = std
 
 void test_seams::set_halt_throws(bool on) { platform::halt_throws = on; }
 
+std::vector<std::string> test_seams::take_end_texts() {
+  std::vector<std::string> texts = std::move(platform::end_texts);
+  platform::end_texts.clear();
+  return texts;
+}
+
 // Both separators of a path count, and a drive's ":" ends the directory part too.
 void dos::split_path(std::string_view path, std::string& dir, std::string& name, std::string& ext) {
   constexpr std::size_t DIR_LEN_MAX = 67;
