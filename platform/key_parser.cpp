@@ -1,7 +1,9 @@
-// The key parser: terminal bytes to PC key bytes. A small state machine over ECMA-48's
+// The key parser: terminal bytes to PC key bytes. In front, an ESC from the idle state is
+// held while the bytes after it can still become one of the terminal's own key strings,
+// which win over every built-in rule. Behind it, a small state machine over ECMA-48's
 // shapes (ESC, CSI, SS3, the string sequences) with X10 mouse reports and the Linux
-// console's ESC [ [ as extras; a complete sequence is looked up among the terminal's own
-// key strings first, then among the sequences that terminals send whatever their type.
+// console's ESC [ [ as extras, whose complete sequences are the keys that terminals send
+// whatever their type. A bracketed paste is a state of its own.
 #include "platform/key_parser.h"
 
 #include <algorithm>
