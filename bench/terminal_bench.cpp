@@ -5,7 +5,7 @@
 // dark one; and on a pseudo-terminal of our own, the time from the start to the
 // first full screen, and the time from Esc (q for less) to the end of the process, with
 // the terminal answering as one that speaks the progressive keyboard protocol and as one
-// that does not. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
+// that does not, and from a burst of 300 keys that beep with Esc behind them. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -298,7 +298,26 @@ class Bench {
             row("Esc to process end, no keyboard protocol (pty, median), vs less with q", without)};
   }
 
+  // (6) Time from a burst of 300 keys that beep, written at once, with Esc behind them (q for
+  // less, which rings its bell at each key it does not know) to the end of the process.
+  Row burst_latency() {
+    std::vector<double> ours, peer;
+    const std::string less = less_path();
+    const std::string burst(BURST_KEYS, 'x');
+    for (int i = 0; i < runs; ++i) {
+      if (auto ms = vellix_quit(false, burst + "\x1b")) ours.push_back(*ms);
+      if (!less.empty())
+        if (auto ms = less_quit(less, burst + "q")) peer.push_back(*ms);
+    }
+    const double o = median(ours);
+    const double p = median(peer);
+    return {"300 queued beeping keys, then Esc, to process end (pty, median), vs less with q",
+            format("%.2f ms", o), format("%.2f ms", p), p > 0 ? format("%.2f", o / p) : "-"};
+  }
+
  private:
+  static constexpr int BURST_KEYS = 300;
+
   // The CPU time a process has used, in seconds: from /proc/PID/schedstat (nanoseconds)
   // where the kernel keeps it, else utime + stime of /proc/PID/stat (clock ticks).
   static std::optional<double> cpu_seconds(int pid) {
@@ -342,23 +361,24 @@ class Bench {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   }
 
-  std::optional<double> vellix_quit(bool protocol) const {
+  std::optional<double> vellix_quit(bool protocol, const std::string& keys = {}) const {
     pty_terminal::PtyTerminal t({.program = program_, .workdir = dir_.path(),
                                  .env = {{"TERM", "xterm-256color"}}});
     if (!t.read_until("\x1b[c")) return std::nullopt;
     t.send(protocol ? "\x1b[?0u\x1b[?62;22c" : "\x1b[?62;22c");
     if (protocol && !t.read_until("\x1b[>1u")) return std::nullopt;
     if (!t.read_until("Esc:Exit")) return std::nullopt;
+    if (!keys.empty()) return time_to_end(t, keys);
     return time_to_end(t, protocol ? "\x1b[27u" : "\x1b");
   }
 
-  std::optional<double> less_quit(const std::string& less) const {
+  std::optional<double> less_quit(const std::string& less, const std::string& keys = "q") const {
     pty_terminal::PtyTerminal t({.program = less, .args = {"notes.txt"}, .workdir = dir_.path(),
                                  .env = {{"TERM", "xterm-256color"}, {"LESS", ""},
                                          {"LESSHISTFILE", "-"}, {"LESSOPEN", ""},
                                          {"LESSCLOSE", ""}}});
     if (!t.read_until("notes.txt")) return std::nullopt;
-    return time_to_end(t, "q");
+    return time_to_end(t, keys);
   }
 
   static std::string less_path() {
@@ -452,6 +472,7 @@ int main(int argc, char** argv) {
   rows.push_back(bench.idle_cpu());
   rows.push_back(bench.idle_wakeups());
   for (Row& r : bench.quit_latency()) rows.push_back(std::move(r));
+  rows.push_back(bench.burst_latency());
   std::size_t width = 6;
   for (const Row& r : rows) width = std::max(width, r.figure.size());
   std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), "figure", "ours", "peer",

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/break_signal.h"
@@ -56,7 +57,9 @@ std::string capability(const char* name) {
 }
 
 // The key strings terminfo knows for the terminal. Its keypad corner keys (ka1 ...) are
-// left out: they are the keypad's digits in application mode.
+// left out: they are the keypad's digits in application mode. The cursor and editing keys
+// come first, so that where a description gives two keys one string (cons25's kcbt and
+// kf14), the first one named wins.
 std::vector<TerminalKeyString> terminfo_key_strings() {
   struct Name {
     const char* cap;
@@ -67,16 +70,24 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
       {"kcuf1", HostKey::Right},  {"khome", HostKey::Home},  {"kend", HostKey::End},
       {"kpp", HostKey::PgUp},     {"knp", HostKey::PgDn},    {"kich1", HostKey::Insert},
       {"kdch1", HostKey::Delete}, {"kcbt", HostKey::BackTab}, {"kent", HostKey::Enter},
-      {"kfnd", HostKey::Home},    {"kslt", HostKey::End},    {"kf1", HostKey::F1},
-      {"kf2", HostKey::F2},       {"kf3", HostKey::F3},      {"kf4", HostKey::F4},
-      {"kf5", HostKey::F5},       {"kf6", HostKey::F6},      {"kf7", HostKey::F7},
-      {"kf8", HostKey::F8},       {"kf9", HostKey::F9},      {"kf10", HostKey::F10},
-      {"kf11", HostKey::F11},     {"kf12", HostKey::F12},
+      {"kfnd", HostKey::Home},    {"kslt", HostKey::End},
   };
   std::vector<TerminalKeyString> strings;
   for (const Name& n : NAMES) {
     std::string bytes = capability(n.cap);
     if (!bytes.empty()) strings.push_back({std::move(bytes), n.key});
+  }
+  // kf1 to kf12 are the function keys, kf13 to kf24 the same with Shift, kf25 to kf36 with
+  // Ctrl, as terminfo's descriptions number them.
+  static constexpr HostKey F_KEYS[] = {HostKey::F1, HostKey::F2, HostKey::F3,  HostKey::F4,
+                                       HostKey::F5, HostKey::F6, HostKey::F7,  HostKey::F8,
+                                       HostKey::F9, HostKey::F10, HostKey::F11, HostKey::F12};
+  for (int number = 1; number <= 36; ++number) {
+    std::string bytes = capability(("kf" + std::to_string(number)).c_str());
+    if (bytes.empty()) continue;
+    const int group = (number - 1) / 12;
+    const KeyMods mods{group == 1, false, group == 2};
+    strings.push_back({std::move(bytes), F_KEYS[(number - 1) % 12], mods});
   }
   return strings;
 }
@@ -108,6 +119,7 @@ void TerminalInput::start(bool ask_background) {
   send(queries + MODE_AND_ATTRIBUTES_QUERIES);
   awaiting_answer_ = true;
   asked_ms_ = now_ms();
+  parser_.expect_answers(asked_ms_);
 }
 
 // The answers to our queries are acted on here; keys go to the queue, break to its flag.
@@ -136,7 +148,8 @@ bool TerminalInput::read_available(std::int64_t now, ParsedInput& parsed) {
 
 InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
   const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
-  for (;;) {
+  // A wait of 0 still looks at the terminal once.
+  for (bool looked = false;; looked = true) {
     const std::int64_t now = now_ms();
     ParsedInput parsed;
     parser_.tick(now, parsed);
@@ -147,7 +160,7 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
     int sleep_ms = parser_.wait_ms(now);
     if (deadline >= 0) {
       const std::int64_t left = deadline - now;
-      if (left <= 0 && sleep_ms != 0) return InputEvent::Nothing;
+      if (left <= 0 && sleep_ms != 0 && looked) return InputEvent::Nothing;
       if (sleep_ms < 0 || left < sleep_ms) sleep_ms = static_cast<int>(left < 0 ? 0 : left);
     }
     struct pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {break_wake_fd(), POLLIN, 0}};

@@ -125,11 +125,10 @@ SessionCaps read_session_capabilities(const char* name) {
   caps.sgr0 = string_capability("sgr0");
   caps.cnorm = string_capability("cnorm");
   caps.title_stack = takes_title_strings(name);
-  // The wheel as arrows goes with the private modes of an xterm-like alternate screen.
+  // The wheel as arrows and bracketed paste go with the private modes of an xterm-like
+  // alternate screen.
   caps.alternate_scroll = caps.smcup.rfind("\x1b[?", 0) == 0;
-  // Bracketed paste is asked for and given back as found; it is turned on where the key
-  // input reads pastes.
-  caps.bracketed_paste = false;
+  caps.bracketed_paste = caps.alternate_scroll;
   return caps;
 }
 
@@ -191,6 +190,7 @@ class TerminalPresenter : public Presenter {
   void wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) override;
   void bell() override;
   void delay(int delay_ms) override;
+  bool tone_delay(int delay_ms, std::deque<std::uint8_t>& keys) override;
   int video_mode() const override { return mode_; }
   void shutdown() override;
 
@@ -398,6 +398,29 @@ void TerminalPresenter::delay(int delay_ms) {
       }
       take_session_events();
     }
+  }
+}
+
+// A tone's wait ends at the first key: the rest of a burst is read while the tone sounds.
+bool TerminalPresenter::tone_delay(int delay_ms, std::deque<std::uint8_t>& keys) {
+  if (down_) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+  for (;;) {
+    const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             until - std::chrono::steady_clock::now())
+                             .count();
+    // With keys waiting already, one look at the terminal for a break behind them.
+    const int wait_ms = keys.empty() && left_ms > 0 ? static_cast<int>(left_ms) : 0;
+    std::deque<std::uint8_t> fresh;
+    if (input_->wait(wait_ms, fresh) == InputEvent::HungUp) {
+      raise_break();
+      return false;
+    }
+    take_session_events();
+    release_held_keys(keys);
+    queue_keys(fresh, keys);
+    if (!keys.empty()) return true;
+    if (break_pending() || std::chrono::steady_clock::now() >= until) return false;
   }
 }
 

@@ -18,7 +18,7 @@ struct SessionCaps {
   std::string smcup, rmcup, smkx, rmkx, csr, clear, sgr0, cnorm;
   bool title_stack = false;       // the terminal keeps its title on a stack (CSI 22/23 t)
   bool alternate_scroll = false;  // the wheel may come as Up and Down (DECSET 1007)
-  bool bracketed_paste = false;   // pastes come bracketed (DECSET 2004)
+  bool bracketed_paste = false;   // a paste may come between markers (DECSET 2004)
 };
 
 // The terminal's size in cells; 0 where the terminal does not say.
@@ -35,7 +35,8 @@ namespace terminal_session {
 void install_signal_handlers();
 
 // Puts the line into raw mode without echo and sends the bytes that take the terminal:
-// the alternate screen, the keypad's mode, the title kept, the wheel as arrows.
+// the alternate screen, the keypad's mode, the title kept, the wheel as arrows, pastes
+// between markers.
 void start(const SessionCaps& caps, int term_rows);
 
 // The terminal speaks the keyboard protocol: push goes into the take bytes (taken again
