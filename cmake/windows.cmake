@@ -15,7 +15,7 @@ add_link_options(-static)
 # presenter interface, the key decoder, the DOS rules) and the Windows host beside it. The
 # host is every file of platform/windows/.
 set(PORTABLE_PLATFORM_SOURCES
-  console.cpp cp437.cpp headless_presenter.cpp key_decoder.cpp pc_keys.cpp program.cpp
+  console.cpp cp437.cpp headless_presenter.cpp key_decoder.cpp program.cpp
   screen_memory.cpp
   dos_file_time.cpp dos_files.cpp dos_paths.cpp dos_program_update.cpp dos_read_at.cpp
   dos_text_files.cpp dos_name_letters.cpp)

@@ -32,6 +32,11 @@ ScreenMemory memory;
 std::unique_ptr<Presenter> current_presenter;
 std::deque<std::uint8_t> key_queue;
 bool presenting_during_work = false;
+bool tone_sounding = false;
+// Until then the tone that type-ahead cut short would still be sounding: a tone that starts
+// before it rings no new bell, so a burst of keys that beep rings once a beep's length
+// instead of once a key.
+std::chrono::steady_clock::time_point cut_tone_sounds_until;
 std::chrono::steady_clock::time_point last_present;
 std::uint64_t presented_generation = 0;
 
@@ -110,6 +115,8 @@ void start(std::unique_ptr<Presenter> new_presenter) {
   memory = ScreenMemory();
   text_attr = 7;
   key_queue.clear();
+  tone_sounding = false;
+  cut_tone_sounds_until = {};
   current_presenter = std::move(new_presenter);
 }
 
@@ -206,16 +213,27 @@ bool key_pressed() {
 
 // A terminal has no tone generator: a tone that could be heard rings the bell once.
 void sound(int hz) {
-  if (hz > 18) active_presenter().bell();
+  if (hz <= 18) return;
+  if (std::chrono::steady_clock::now() >= cut_tone_sounds_until) active_presenter().bell();
+  tone_sounding = true;
 }
 
+// While a tone sounds, a key that waits ends the delay: the beeps of a held key, a paste
+// or a storm of keys do not add up, and Esc or Ctrl-C behind them acts at once. A single
+// key's beep waits its whole length.
 void delay(int delay_ms) {
   flush();
-  active_presenter().delay(delay_ms);
+  if (tone_sounding) {
+    const auto started = std::chrono::steady_clock::now();
+    if (active_presenter().tone_delay(delay_ms, key_queue))
+      cut_tone_sounds_until = started + std::chrono::milliseconds(delay_ms);
+  } else {
+    active_presenter().delay(delay_ms);
+  }
   note_wait_ended();
 }
 
-void no_sound() {}
+void no_sound() { tone_sounding = false; }
 
 // Only the video BIOS's mode query: the mode, 80 columns, display page 0.
 void software_interrupt(std::uint8_t interrupt, console::Registers& regs) {

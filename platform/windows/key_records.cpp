@@ -7,13 +7,10 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/pc_keys.h"
 
 namespace platform::windows_console {
 
 namespace {
-
-constexpr std::uint8_t ESC = 27;
 
 // The keys that have a name of their own, by virtual key code. A keypad key with Num Lock
 // off comes as its cursor key, as on the PC; with Num Lock on it types its digit.
@@ -34,6 +31,8 @@ std::optional<HostKey> named_key(WORD virtual_key) {
     case VK_BACK: return HostKey::Backspace;
     case VK_RETURN: return HostKey::Enter;
     case VK_TAB: return HostKey::Tab;
+    // Esc comes without its character from some consoles.
+    case VK_ESCAPE: return HostKey::Esc;
     default: return std::nullopt;
   }
 }
@@ -50,33 +49,33 @@ std::uint8_t ascii_of_virtual_key(WORD virtual_key) {
 }
 
 // One key press, without its repeats.
+void append(const DecodedKey& key, std::vector<std::uint8_t>& out) {
+  out.insert(out.end(), key.bytes.begin(), key.bytes.end());
+}
+
 void append_key_press(const KEY_EVENT_RECORD& record, std::vector<std::uint8_t>& out) {
   const DWORD state = record.dwControlKeyState;
   const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
   const bool alt = (state & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) != 0;
-  const PcModifiers mods{(state & SHIFT_PRESSED) != 0, alt, ctrl};
+  const KeyMods mods{(state & SHIFT_PRESSED) != 0, alt, ctrl};
   const WORD virtual_key = record.wVirtualKeyCode;
   const char32_t ch = record.uChar.UnicodeChar;
 
   if (const std::optional<HostKey> key = named_key(virtual_key)) {
-    return append_pc_key(*key, mods, out);
-  }
-  // Esc comes without its character from some consoles; Alt is never Esc.
-  if (virtual_key == VK_ESCAPE) {
-    if (!alt) out.push_back(ESC);
-    return;
+    return append(decode_host_key(*key, mods), out);
   }
   if (alt && !(ctrl && ch >= 0x20)) {
     // Alt and a key of the main block (AltGr, which is Ctrl and Alt, types its character).
     const std::uint8_t ascii = ascii_of_virtual_key(virtual_key);
-    if (ascii != 0) append_alt_key(ascii, out);
+    if (ascii != 0) append(decode_alt_char(ascii), out);
     return;
   }
   if (ch == 0) {
-    // Ctrl-2 and the like, which Windows gives without a character.
-    if (ctrl) {
-      if (const std::uint8_t ascii = ascii_of_virtual_key(virtual_key)) append_ctrl_key(ascii, out);
-    }
+    // Ctrl and a key that Windows gives without a character: Ctrl-2 is the PC's NUL key
+    // (0 and 3), Ctrl and a letter its control code.
+    const std::uint8_t ascii = ctrl ? ascii_of_virtual_key(virtual_key) : 0;
+    if (ascii == '2') append(decode_typed_char(0), out);
+    if (ascii >= 'A' && ascii <= 'Z') out.push_back(static_cast<std::uint8_t>(ascii - '@'));
     return;
   }
   // Control codes (Ctrl with a letter, [ \ ] 6 -) are the PC's; a surrogate half is no

@@ -1,7 +1,7 @@
 // The Windows console's key records turned into what the PC key queue holds. Pure: a
 // KEY_EVENT_RECORD in, PC key bytes out, through the same PC tables as the terminal's key
-// parser (platform/pc_keys.h). The function and cursor keys are named by their virtual key
-// code; typed characters come as their code page 437 byte, AltGr's included.
+// parser (platform/key_decoder.h). The function and cursor keys are named by their virtual
+// key code; typed characters come as their code page 437 byte, AltGr's included.
 #pragma once
 
 #include <windows.h>

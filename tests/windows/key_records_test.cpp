@@ -63,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"CtrlEnter", true, 1, VK_RETURN, 0x1C, L'\n', LEFT_CTRL_PRESSED, {10}},
         RecordCase{"Backspace", true, 1, VK_BACK, 0x0E, 8, 0, {8}},
         RecordCase{"ShiftTab", true, 1, VK_TAB, 0x0F, 9, SHIFT_PRESSED, {0, 0x0F}},
-        // Esc comes with or without its character; Alt is never Esc.
+        // Esc comes with or without its character; Alt-Esc is a key of its own.
         RecordCase{"EscWithoutCharacter", true, 1, VK_ESCAPE, 0x01, 0, 0, {27}},
         RecordCase{"EscWithCharacter", true, 1, VK_ESCAPE, 0x01, 27, 0, {27}},
-        RecordCase{"AltEsc", true, 1, VK_ESCAPE, 0x01, 0, LEFT_ALT_PRESSED, {}},
+        RecordCase{"AltEsc", true, 1, VK_ESCAPE, 0x01, 0, LEFT_ALT_PRESSED, {0, 0x01}},
         // Typed characters, as their code page 437 byte.
         RecordCase{"Letter", true, 1, 'A', 0x1E, L'a', 0, {'a'}},
         RecordCase{"ShiftedLetter", true, 1, 'A', 0x1E, L'A', SHIFT_PRESSED, {'A'}},
