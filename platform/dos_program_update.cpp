@@ -199,7 +199,9 @@ void remove_stale_program_copies(const std::string& host_path) {
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     // A copy whose process still runs stays, even before that process has locked it.
     const pid_t pid = pid_in(std::string_view(name).substr(prefix.size()));
-    if (pid != 0 && host::process_exists(pid)) continue;
+    // A copy in this process's own id is an earlier process's that had the same id (or one
+    // this process holds, which its lock keeps).
+    if (pid != 0 && pid != host::current_process_id() && host::process_exists(pid)) continue;
     host::remove_if_unlocked(host::join_path(dir, name));
   }
 }

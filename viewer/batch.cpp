@@ -60,12 +60,10 @@ void direct_to(ExportFile& export_file, std::string_view file) {
   export_file.target = ExchangeTarget::Named;
 }
 
-// The start of a run without a screen: what earlier updates left beside the program file
-// removed and the export file's name, as the interactive start has them, and the messages
-// sent to standard error. (On Windows every update leaves the old program file aside.)
+// The start of a run without a screen: the export file's name, as the interactive start
+// has it, and the messages sent to standard error.
 void start_without_screen(ViewerState& state, const char* file, TextForm form) {
   script::start();
-  dos::remove_stale_program_copies(platform::own_path());
   name_export_file(state.export_file);
   if (file != nullptr) direct_to(state.export_file, file);
   state.export_file.form = form;
