@@ -1,16 +1,13 @@
 // The scriptable forms' shared services (see script_use.h).
 #include "common/script_use.h"
 
-#include <langinfo.h>
-
 #include <clocale>
-#include <cstring>
 
-#include "platform/break_signal.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
-#include "platform/program.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/console.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
+#include "platform/pc/program.h"
 
 namespace script {
 
@@ -24,32 +21,20 @@ bool locale_is_utf8 = false;
 // out in the order they were written.
 void start() {
   std::setlocale(LC_CTYPE, "");
-  const char* codeset = nl_langinfo(CODESET);
-  locale_is_utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+  locale_is_utf8 = platform::host_text_is_utf8();
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   platform::install_break_handlers();
 }
 
 // Printable ASCII stays as it is in both forms.
 std::string shown_text(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else if (locale_is_utf8) {
-      platform::append_utf8(out, platform::cp437_to_unicode(byte));
-    } else {
-      out += platform::cp437_to_ascii(byte);
-    }
-  }
-  return out;
+  return platform::cp437_to_text(cp437, locale_is_utf8, platform::AsciiKept::Printable);
 }
 
 // The same assembly of characters as typed keys get, so an argument names what typing it
 // at the prompt would have named.
 std::string typed_text(std::string_view argument) {
-  platform::TypedCharAssembler assembler;
+  platform::Utf8Decoder assembler;
   std::string out;
   for (char c : argument) {
     const std::optional<char32_t> ch = assembler.feed(static_cast<std::uint8_t>(c));

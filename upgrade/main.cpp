@@ -1,5 +1,5 @@
 // zxxfer: upgrades an installed copy of the menu program, keeping its configuration.
-#include "platform/program.h"
+#include "platform/pc/program.h"
 #include "upgrade/batch.h"
 #include "upgrade/driver.h"
 

@@ -5,18 +5,16 @@
 #include <string>
 
 #include "common/fileof.h"
-#include "platform/dos_files.h"
-#include "platform/host_names.h"
-#include "platform/program.h"
-#include "platform/short_string.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_names.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/pc/program.h"
+#include "platform/pc/short_string.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
 namespace {
-
-// The one text file of the export and the import; open only while one of them runs.
-dos::TextFile exchange_file;
 
 // Places of the file operations in the run-time error line.
 constexpr std::uint32_t SITE_ERASE_BACKUP = 0x0E30'0010;
@@ -31,10 +29,10 @@ constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
 
 // Binds the text file to the file of the export or the import; the empty name is the
 // standard stream.
-void bind_exchange_file(const ExportFile& file) {
-  dos::assign(exchange_file, file.target == ExchangeTarget::StandardStreams
-                                 ? std::string()
-                                 : file.path);
+void bind_exchange_file(dos::TextFile& text_file, const ExportFile& file) {
+  dos::assign(text_file, file.target == ExchangeTarget::StandardStreams
+                             ? std::string()
+                             : file.path);
 }
 
 }  // namespace
@@ -43,7 +41,9 @@ void bind_exchange_file(const ExportFile& file) {
 void name_export_file(ExportFile& file) {
   // The host name's letters as the screen and the DOS names hold them, so that the cut to
   // eight keeps whole letters.
-  dos::split_path(dos::dos_name_of_host_path(platform::own_path()), file.dir, file.name, file.ext);
+  std::string dir;
+  std::string ext;
+  dos::split_path(dos::dos_name_of_host_path(platform::own_path()), dir, file.name, ext);
   file.path = platform::cut(file.name + ".TXT", 79);
 }
 
@@ -73,17 +73,17 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
     }
   }
 
-  bind_exchange_file(file);
-  dos::rewrite(exchange_file);
+  bind_exchange_file(state.exchange_file, file);
+  dos::rewrite(state.exchange_file);
   if (dos::io_result() != 0)
     return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + file.path);
   // A damaged last line above the last slot exports no line past the record.
   const int last = last_line_in_bounds(state.document);
   for (int index = 0; index <= last; ++index) {
-    dos::write_line(exchange_file, state.document.lines[index].view());
+    dos::write_line(state.exchange_file, state.document.lines[index].view());
     dos::io_check(SITE_WRITE_LINE);
   }
-  dos::close(exchange_file);
+  dos::close(state.exchange_file);
   dos::io_check(SITE_CLOSE_EXPORT);
   return std::nullopt;
 }
@@ -96,8 +96,8 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   LineString (&lines)[RECORD_LINES] = state.document.lines;
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + file.path);
 
-  bind_exchange_file(file);
-  dos::reset(exchange_file);
+  bind_exchange_file(state.exchange_file, file);
+  dos::reset(state.exchange_file);
   if (dos::io_result() != 0) {
     show_message(state,
                  " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
@@ -107,21 +107,21 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   std::string line;
   int last = -1;
   for (;;) {
-    const bool at_end = dos::eof(exchange_file);
+    const bool at_end = dos::eof(state.exchange_file);
     dos::io_check(SITE_END_TEST);
     if (at_end || last >= LAST_LINE_MAX) break;
     ++last;
-    dos::read_line(exchange_file, LINE_MAX_CHARS, line);
+    dos::read_line(state.exchange_file, LINE_MAX_CHARS, line);
     dos::io_check(SITE_READ_LINE);
     lines[last].assign(line);
   }
-  const bool more = !dos::eof(exchange_file);
+  const bool more = !dos::eof(state.exchange_file);
   dos::io_check(SITE_END_TEST_AFTER);
   std::optional<std::uint8_t> key;
   if (more)
     key = show_message(state, " \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
 
-  dos::close(exchange_file);
+  dos::close(state.exchange_file);
   dos::io_check(SITE_CLOSE_IMPORT);
 
   while (last < PAGE_LINES) {

@@ -1,5 +1,5 @@
 // vellix: the document viewer whose document lives inside its own program file.
-#include "platform/program.h"
+#include "platform/pc/program.h"
 #include "viewer/batch.h"
 #include "viewer/viewer.h"
 

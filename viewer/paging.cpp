@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/screen.h"
-#include "platform/dos_files.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
 #include "viewer/selfupdate.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/testing/seams.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "support/exchange_fixture.h"
 #include "viewer/selfupdate.h"
 
