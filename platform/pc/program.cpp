@@ -21,8 +21,8 @@ void (*work_progress_hook)() = nullptr;
 void (*display_shutdown)() = nullptr;
 
 // An end text as the screen showed it: code page 437 bytes above 127 become their glyphs
-// in UTF-8 where the host's text is UTF-8, else ASCII
-// look-alikes; ASCII stays as it is.
+// in UTF-8 where the locale is UTF-8 (the terminal presenter or the script start set it),
+// else ASCII look-alikes; ASCII stays as it is.
 std::string shown_on_standard_error(const std::string& text) {
   return cp437_to_text(text, host_text_is_utf8(), AsciiKept::All);
 }

@@ -1,6 +1,8 @@
 // Code page 437 names and UTF-8 host names (see host_names.h).
 #include "platform/dos/host_names.h"
 
+#include <locale.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -13,6 +15,18 @@ namespace dos {
 namespace {
 
 std::optional<bool> utf8_override;
+
+// Whether the locale that the environment names (LC_ALL, LC_CTYPE or LANG) is UTF-8, asked
+// without touching the program's own: the thread takes that locale for the question alone.
+bool user_locale_is_utf8() {
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return false;
+  const locale_t previous = uselocale(user);
+  const bool utf8 = platform::host_text_is_utf8();
+  uselocale(previous);
+  freelocale(user);
+  return utf8;
+}
 
 bool all_ascii(std::string_view s) {
   for (const char c : s)
@@ -53,7 +67,7 @@ std::string dos_component_of_host(std::string_view host) {
 }  // namespace
 
 bool host_names_are_utf8() {
-  if (!utf8_override) utf8_override = platform::host_text_is_utf8();
+  if (!utf8_override) utf8_override = user_locale_is_utf8();
   return *utf8_override;
 }
 

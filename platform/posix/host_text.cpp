@@ -1,7 +1,6 @@
-// The host's text on POSIX: UTF-8 when the user's locale says so (its character set, as
-// LC_ALL, LC_CTYPE or LANG give it). Read without touching the program's own locale.
+// The host's text on POSIX: UTF-8 when the character set of the locale in effect says so
+// (LC_CTYPE as the program set it, or as the thread set it for the moment with uselocale).
 #include <langinfo.h>
-#include <locale.h>
 
 #include <cstring>
 
@@ -10,12 +9,8 @@
 namespace platform {
 
 bool host_text_is_utf8() {
-  const locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
-  if (user == static_cast<locale_t>(0)) return false;
-  const char* codeset = nl_langinfo_l(CODESET, user);
-  const bool utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-  freelocale(user);
-  return utf8;
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
 }  // namespace platform
