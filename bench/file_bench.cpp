@@ -99,10 +99,15 @@ constexpr const char* BACKUP_FILE = "MENU.BAK";
 constexpr const char* UPGRADE_CP_FILE = "menu_upgrade_cp.bin";
 constexpr const char* SEARCH_PAIRS_FILE = "search_pairs.bin";
 constexpr const char* MENU_PAIRS_FILE = "menu_pairs.bin";
+constexpr const char* TEXT_PROGRAM_FILE = "vellix";
+constexpr const char* TEXT_PROGRAM_CP_FILE = "vellix.cp";
+constexpr const char* SHIPPED_TEXT_FILE = "shipped.txt";
+constexpr const char* SHIPPED_UTF8_FILE = "shipped.utf8";
 constexpr const char* BENCH_FILES[] = {
     SEARCH_HIT_FILE, SEARCH_NONE_FILE,  PROGRAM_FILE,      PROGRAM_CP_FILE, MENU_FILE,
     MENU_COPY_FILE,  MENU_CP_FILE,      DISTRIBUTION_FILE, OLD_MENU_FILE,   UPGRADED_FILE,
-    BACKUP_FILE,     UPGRADE_CP_FILE,   SEARCH_PAIRS_FILE, MENU_PAIRS_FILE};
+    BACKUP_FILE,     UPGRADE_CP_FILE,   SEARCH_PAIRS_FILE, MENU_PAIRS_FILE, TEXT_PROGRAM_FILE,
+    TEXT_PROGRAM_CP_FILE, SHIPPED_TEXT_FILE, SHIPPED_UTF8_FILE};
 char bench_dir_path[4096];
 
 // Only unlink, rmdir and _exit here: they are safe in a signal handler.
@@ -630,6 +635,52 @@ void bench_whole_upgrade() {
     remove_file(name);
 }
 
+// ---- the UTF-8 text of the shipped document ----------------------------------------------
+
+// vellix --export --utf8 and --import --utf8 of the shipped document as processes, against
+// iconv turning the same text from code page 437 into UTF-8 and back. The import stores the
+// document in the program file (a copy of it flushed to the disk and renamed), which iconv
+// does not; a second row sets that against iconv followed by cp and sync of the program.
+void bench_utf8_text() {
+  const std::string program = fs::absolute(TEXT_PROGRAM_FILE).string();
+  fs::copy_file(VELLIX_BINARY, program, fs::copy_options::overwrite_existing);
+  fs::permissions(program, fs::perms(0755));
+  run_tool({program, "--export", SHIPPED_TEXT_FILE}, false);
+  run_tool({program, "--export", "--utf8", SHIPPED_UTF8_FILE}, false);
+  warm(program);
+  const Side export_ours{[] {}, [&] { run_tool({program, "--export", "--utf8", "-"}, true); }};
+  const Side export_peer{[] {}, [] {
+                           run_tool({"iconv", "-f", "CP437", "-t", "UTF-8", SHIPPED_TEXT_FILE},
+                                    true);
+                         }};
+  measure("vellix --export --utf8 of the shipped document, vs iconv", export_ours, export_peer);
+
+  const std::vector<std::uint8_t> before = read_all(program);
+  const Side import_ours{[] {}, [&] {
+                           run_tool({program, "--import", "--utf8", SHIPPED_UTF8_FILE}, false);
+                         }};
+  const Side import_peer{[] {}, [] {
+                           run_tool({"iconv", "-f", "UTF-8", "-t", "CP437", SHIPPED_UTF8_FILE},
+                                    true);
+                         }};
+  measure("vellix --import --utf8 of the shipped document, vs iconv", import_ours, import_peer);
+  const Side import_peer_stored{[] { remove_file(TEXT_PROGRAM_CP_FILE); }, [&] {
+                                  run_tool({"iconv", "-f", "UTF-8", "-t", "CP437",
+                                            SHIPPED_UTF8_FILE}, true);
+                                  run_tool({"cp", program, TEXT_PROGRAM_CP_FILE}, false);
+                                  run_tool({"sync", TEXT_PROGRAM_CP_FILE, "."}, false);
+                                }};
+  measure("vellix --import --utf8 of the shipped document, vs iconv + cp + sync", import_ours,
+          import_peer_stored);
+  if (read_all(program) != before) note("utf8: the import changed the program file");
+  note("utf8: the built vellix run as a process on the shipped document (" +
+       std::to_string(fs::file_size(SHIPPED_UTF8_FILE)) + " bytes of UTF-8); its import writes "
+       "the program file (" + std::to_string(before.size() / 1024) + " KiB) anew, flushed");
+  for (const char* name :
+       {TEXT_PROGRAM_FILE, TEXT_PROGRAM_CP_FILE, SHIPPED_TEXT_FILE, SHIPPED_UTF8_FILE})
+    remove_file(name);
+}
+
 std::string format_ms(const std::optional<double>& ms) {
   if (!ms) return "failed";
   char text[32];
@@ -662,7 +713,7 @@ void print_table() {
 
 }  // namespace
 
-// With arguments, only the named groups run (search, update, upgrade, whole), for profiling
+// With arguments, only the named groups run (search, update, upgrade, whole, utf8), for profiling
 // one.
 int main(int argc, char** argv) {
   const auto wanted = [argc, argv](const char* group) {
@@ -681,6 +732,7 @@ int main(int argc, char** argv) {
   if (wanted("update")) bench_update();
   if (wanted("upgrade")) bench_scan_and_copy();
   if (wanted("whole")) bench_whole_upgrade();
+  if (wanted("utf8")) bench_utf8_text();
   if (chdir("/") != 0) std::perror("file_bench: chdir");
   print_table();
   return 0;

@@ -1,10 +1,11 @@
 // Terminal figures of vellix against less, measured through a tmux pane: the bytes a
 // one-line scroll sends (against a full redraw, and against less scrolling the same text),
 // the CPU used and the wake-ups while waiting for a key, the bytes of Down and PgDn at
-// 80x24 against 80x25; and on a pseudo-terminal of our own, the time from the start to the
+// 80x24 against 80x25, the bytes of the first page and of PgDn on a light theme against a
+// dark one; and on a pseudo-terminal of our own, the time from the start to the
 // first full screen, and the time from Esc (q for less) to the end of the process, with
 // the terminal answering as one that speaks the progressive keyboard protocol and as one
-// that does not. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
+// that does not, and from a burst of 300 keys that beep with Esc behind them. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -93,11 +94,11 @@ class Bench {
 
   bool usable() const { return doc_.maxent >= 46; }
 
-  // vellix on its first page: the title on row 1, line 1 on row 2 (row 1 at 24 rows).
-  std::unique_ptr<Session> start_vellix(int rows = 25) {
-    auto s = std::make_unique<Session>(SessionOptions{.command = "./vellix",
-                                                      .workdir = dir_.path(),
-                                                      .rows = rows});
+  // vellix on its first page: the title on row 1, line 1 on row 2 (row 1 at 24 rows). The
+  // pane's window style says what tmux answers for the background: dark by default.
+  std::unique_ptr<Session> start_vellix(int rows = 25, const std::string& style = "bg=black") {
+    auto s = std::make_unique<Session>(SessionOptions{
+        .command = "./vellix", .workdir = dir_.path(), .rows = rows, .window_style = style});
     wait_top(*s, rows == 24 ? 1 : 2, 1);
     return s;
   }
@@ -188,6 +189,35 @@ class Bench {
             row("vellix PgDn bytes at 80x24 vs at 80x25", median(page24), median(page25))};
   }
 
+  // (2d) The bytes of the first page and of PgDn on a light theme (every colour explicit)
+  // against a dark one, as tmux-256color (without bce: every blank is written) and as
+  // xterm-256color (bce: erases paint black) in the same tmux. The first page is recorded
+  // from a start that waits for a line end first.
+  std::vector<Row> light_against_dark(const std::string& term) {
+    std::vector<double> first_light, first_dark, page_light, page_dark;
+    for (int i = 0; i < runs; ++i) {
+      for (const char* style : {"bg=brightwhite", "bg=black"}) {
+        const bool light = std::string(style) == "bg=brightwhite";
+        Session s(SessionOptions{.command = "read x; exec ./vellix",
+                                 .workdir = dir_.path(),
+                                 .env = {{"TERM", term}},
+                                 .window_style = style});
+        const double first = static_cast<double>(bytes_for(s, {"Enter"}, 2, 1));
+        const double page = static_cast<double>(bytes_for(s, {"NPage"}, 2, 24));
+        (light ? first_light : first_dark).push_back(first);
+        (light ? page_light : page_dark).push_back(page);
+      }
+    }
+    auto row = [](const std::string& figure, double ours, double peer) {
+      return Row{figure, format("%.0f B", ours), format("%.0f B", peer),
+                 peer > 0 ? format("%.2f", ours / peer) : "-"};
+    };
+    return {row("vellix first page bytes, light theme vs dark, " + term, median(first_light),
+                median(first_dark)),
+            row("vellix PgDn bytes, light theme vs dark, " + term, median(page_light),
+                median(page_dark))};
+  }
+
   // (2c) From the start of the process to its first full screen, on a pty of 80x25 read
   // directly: until the text of the last body row has come. less shows the same text.
   Row start_to_first_screen() {
@@ -268,7 +298,26 @@ class Bench {
             row("Esc to process end, no keyboard protocol (pty, median), vs less with q", without)};
   }
 
+  // (6) Time from a burst of 300 keys that beep, written at once, with Esc behind them (q for
+  // less, which rings its bell at each key it does not know) to the end of the process.
+  Row burst_latency() {
+    std::vector<double> ours, peer;
+    const std::string less = less_path();
+    const std::string burst(BURST_KEYS, 'x');
+    for (int i = 0; i < runs; ++i) {
+      if (auto ms = vellix_quit(false, burst + "\x1b")) ours.push_back(*ms);
+      if (!less.empty())
+        if (auto ms = less_quit(less, burst + "q")) peer.push_back(*ms);
+    }
+    const double o = median(ours);
+    const double p = median(peer);
+    return {"300 queued beeping keys, then Esc, to process end (pty, median), vs less with q",
+            format("%.2f ms", o), format("%.2f ms", p), p > 0 ? format("%.2f", o / p) : "-"};
+  }
+
  private:
+  static constexpr int BURST_KEYS = 300;
+
   // The CPU time a process has used, in seconds: from /proc/PID/schedstat (nanoseconds)
   // where the kernel keeps it, else utime + stime of /proc/PID/stat (clock ticks).
   static std::optional<double> cpu_seconds(int pid) {
@@ -312,23 +361,24 @@ class Bench {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   }
 
-  std::optional<double> vellix_quit(bool protocol) const {
+  std::optional<double> vellix_quit(bool protocol, const std::string& keys = {}) const {
     pty_terminal::PtyTerminal t({.program = program_, .workdir = dir_.path(),
                                  .env = {{"TERM", "xterm-256color"}}});
     if (!t.read_until("\x1b[c")) return std::nullopt;
     t.send(protocol ? "\x1b[?0u\x1b[?62;22c" : "\x1b[?62;22c");
     if (protocol && !t.read_until("\x1b[>1u")) return std::nullopt;
     if (!t.read_until("Esc:Exit")) return std::nullopt;
+    if (!keys.empty()) return time_to_end(t, keys);
     return time_to_end(t, protocol ? "\x1b[27u" : "\x1b");
   }
 
-  std::optional<double> less_quit(const std::string& less) const {
+  std::optional<double> less_quit(const std::string& less, const std::string& keys = "q") const {
     pty_terminal::PtyTerminal t({.program = less, .args = {"notes.txt"}, .workdir = dir_.path(),
                                  .env = {{"TERM", "xterm-256color"}, {"LESS", ""},
                                          {"LESSHISTFILE", "-"}, {"LESSOPEN", ""},
                                          {"LESSCLOSE", ""}}});
     if (!t.read_until("notes.txt")) return std::nullopt;
-    return time_to_end(t, "q");
+    return time_to_end(t, keys);
   }
 
   static std::string less_path() {
@@ -364,6 +414,9 @@ class Bench {
     }
     std::string got;
     std::optional<double> ms;
+    // Answered as a terminal does: the device attributes, which close the start's queries
+    // (less asks nothing).
+    bool answered = false;
     const auto deadline = t0 + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
       struct pollfd fd = {master, POLLIN, 0};
@@ -372,6 +425,11 @@ class Bench {
       const ssize_t n = read(master, buf, sizeof buf);
       if (n <= 0) break;
       got.append(buf, static_cast<std::size_t>(n));
+      if (!answered && got.find("\x1b[c") != std::string::npos) {
+        answered = true;
+        const char answer[] = "\x1b[?62;22c";
+        if (write(master, answer, sizeof answer - 1) < 0) break;
+      }
       if (got.find(marker) != std::string::npos) {
         ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         break;
@@ -408,10 +466,13 @@ int main(int argc, char** argv) {
   rows.push_back(bench.down_against_redraw());
   rows.push_back(bench.scroll_overhead_against_less());
   for (const Row& r : bench.keys_at_24_rows()) rows.push_back(r);
+  for (const char* term : {"tmux-256color", "xterm-256color"})
+    for (const Row& r : bench.light_against_dark(term)) rows.push_back(r);
   rows.push_back(bench.start_to_first_screen());
   rows.push_back(bench.idle_cpu());
   rows.push_back(bench.idle_wakeups());
   for (Row& r : bench.quit_latency()) rows.push_back(std::move(r));
+  rows.push_back(bench.burst_latency());
   std::size_t width = 6;
   for (const Row& r : rows) width = std::max(width, r.figure.size());
   std::printf("%-*s | %10s | %10s | %s\n", static_cast<int>(width), "figure", "ours", "peer",
@@ -425,8 +486,9 @@ int main(int argc, char** argv) {
               runs);
   std::printf("without the keyboard protocol vellix tells Esc from the start of a key sequence by "
               "waiting about 25 ms for more bytes; with it Esc is a sequence of its own\n");
-  std::printf("start to first screen: fork to the last body row's text on a pty of 80x25, "
-              "median of %d runs each, TERM=xterm-256color\n",
+  std::printf("start to first screen: fork to the last body row's text on a pty of 80x25 "
+              "that answers the device attributes query, median of %d runs each, "
+              "TERM=xterm-256color\n",
               3 * runs);
   return 0;
 }

@@ -1,12 +1,16 @@
 // The scriptable forms' shared services (see script_use.h).
 #include "common/script_use.h"
 
-#include <clocale>
+#include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+
+#include "platform/dos/host_names.h"
 #include "platform/pc/break_flag.h"
 #include "platform/pc/console.h"
 #include "platform/pc/cp437.h"
-#include "platform/pc/utf8.h"
 #include "platform/pc/program.h"
 
 namespace script {
@@ -14,6 +18,12 @@ namespace script {
 namespace {
 
 bool locale_is_utf8 = false;
+// The host error of the first write to standard output that failed; 0 while none did.
+int output_error = 0;
+
+void note_output_error() {
+  if (output_error == 0 && std::ferror(stdout)) output_error = errno != 0 ? errno : EIO;
+}
 
 }  // namespace
 
@@ -31,24 +41,64 @@ std::string shown_text(std::string_view cp437) {
   return platform::cp437_to_text(cp437, locale_is_utf8, platform::AsciiKept::Printable);
 }
 
-// The same assembly of characters as typed keys get, so an argument names what typing it
-// at the prompt would have named.
-std::string typed_text(std::string_view argument) {
-  platform::Utf8Decoder assembler;
-  std::string out;
-  for (char c : argument) {
-    const std::optional<char32_t> ch = assembler.feed(static_cast<std::uint8_t>(c));
-    if (!ch || *ch < 0x20 || *ch == 0x7F) continue;
-    if (const std::optional<std::uint8_t> byte = platform::unicode_to_cp437(*ch))
-      out += static_cast<char>(*byte);
+namespace {
+
+// Whether a component of the DOS name would be taken for a host name kept as its bytes.
+bool names_host_bytes(std::string_view dos_name) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t separator = dos_name.find_first_of("\\/", start);
+    if (dos::holds_host_bytes(dos_name.substr(start, separator - start))) return true;
+    if (separator == std::string_view::npos) return false;
+    start = separator + 1;
   }
-  return out;
+}
+
+}  // namespace
+
+std::string argument_name(std::string_view program, std::string_view what,
+                          std::string_view argument) {
+  const platform::Cp437Text name = platform::cp437_of_text(
+      argument, platform::TextEncoding::Locale, platform::ControlGlyphs::AreLacking);
+  std::string why;
+  if (name.lacking_offset) {
+    why = "'" + std::string(name.lacking_char) +
+          "' has no letter in code page 437, which DOS names are made of";
+  } else if (names_host_bytes(name.bytes)) {
+    // Such letters would be read back as one host name's bytes, which is another file.
+    why = "its code page 437 letters spell another name on this system";
+  } else {
+    return name.bytes;
+  }
+  const std::string line = std::string(program) + ": " + std::string(what) + " '" +
+                           std::string(argument) + "': " + why + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  platform::halt(2);
 }
 
 void write_line(std::FILE* stream, std::string_view cp437) {
   console::check_break();
   const std::string text = shown_text(cp437) + "\n";
   std::fwrite(text.data(), 1, text.size(), stream);
+  if (stream == stdout) note_output_error();
+}
+
+void write_output(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  note_output_error();
+}
+
+void end_run(std::string_view program, int exit_code) {
+  errno = 0;
+  if (std::fflush(stdout) != 0) note_output_error();
+  if (::close(STDOUT_FILENO) != 0 && output_error == 0) output_error = errno;
+  if (output_error != 0) {
+    const std::string line =
+        std::string(program) + ": standard output: " + std::strerror(output_error) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    platform::halt(1);
+  }
+  platform::halt(exit_code);
 }
 
 std::string version_in_tag(std::string_view tag) {

@@ -1,6 +1,6 @@
 // What the scriptable forms of both programs share: a start without a terminal, code page
-// 437 texts written to the standard streams as the locale shows them, command-line text
-// taken as the PC keyboard would have typed it, and the version read from a release's tag.
+// 437 texts written to the standard streams as the locale shows them, names given on the
+// command line as DOS names, and the version read from a release's tag.
 #pragma once
 
 #include <cstdio>
@@ -17,14 +17,27 @@ void start();
 // locale, ASCII look-alikes in any other.
 std::string shown_text(std::string_view cp437);
 
-// A command-line argument as it would have been typed at the prompt: each character of the
-// locale's set as its code page 437 byte; characters without one, and control
-// characters, dropped.
-std::string typed_text(std::string_view argument);
+// A name given on the command line (a FILE, a menu's NAME) as the DOS name it stands for,
+// converted once from the locale's encoding: each character as its code page 437 letter, a
+// byte the locale does not decode kept as it is (it stands for that byte's letter, as in a
+// name from a DOS disk). A character that code page 437 lacks would name another file: the
+// run ends with exit code 2 and a line on standard error that names it.
+std::string argument_name(std::string_view program, std::string_view what,
+                          std::string_view argument);
 
 // The text (code page 437) and a line end on stream, as the locale shows it. A break asked
 // for by then ends the program first, as at any console write.
 void write_line(std::FILE* stream, std::string_view cp437);
+
+// Bytes as they are on standard output (the usage, the version).
+void write_output(std::string_view bytes);
+
+// Ends the run with exit_code once all that was written to standard output has reached it:
+// the stream is flushed and closed. Where a write, the flush or the close failed (a pipe
+// whose reader is gone, a full device, no standard output at all), it ends with one line on
+// standard error, "PROGRAM: standard output: REASON", and exit code 1 instead. A failed
+// write to standard output never stops a run before this.
+[[noreturn]] void end_run(std::string_view program, int exit_code);
 
 // The version that a release's tag names: the word after its " V" ("1.20" in
 // "Vellix <> V1.20 <> 11 Nov 1988"); empty when there is none.

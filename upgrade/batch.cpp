@@ -34,27 +34,26 @@ constexpr std::string_view HELP_BODY =
     "Exit status: 0 done; 2 usage error; 7 a reported failure (menu not found, no\n"
     "configuration block, ...); another code: the run-time error of a file operation.\n";
 
-// The upgrade with the name given as it would have been typed at the prompt; a menu that
+// The upgrade with the name given taken as the prompt takes a typed one; a menu that
 // is not found ends the run at once, with nothing renamed.
 [[noreturn]] void upgrade_named_menu(std::string_view name) {
   script::start();
   UpgradeState state;
   state.mode = RunMode::script;
-  take_menu_name(state, script::typed_text(name));
+  take_menu_name(state, script::argument_name("zxxfer", "NAME", name));
   if (!state.menu_found) {
     script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
     platform::halt(7);
   }
   upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
-  platform::halt(0);
+  script::end_run("zxxfer", 0);
 }
 
 // "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::halt(0);
+  script::write_output("zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n");
+  script::end_run("zxxfer", 0);
 }
 
 }  // namespace
@@ -62,14 +61,13 @@ constexpr std::string_view HELP_BODY =
 void run_command_line(int argc, char** argv) {
   const std::string_view first = argv[1];
   if (first == "--help" && argc == 2) {
-    const std::string help = std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY);
-    std::fwrite(help.data(), 1, help.size(), stdout);
-    platform::halt(0);
+    script::write_output(std::string(USAGE_LINE) + "\n" + std::string(HELP_BODY));
+    script::end_run("zxxfer", 0);
   }
   if (first == "--version" && argc == 2) print_version();
   if (first == "--show" && argc == 3) {
     script::start();
-    show_block(argv[2]);
+    show_block(script::argument_name("zxxfer", "FILE", argv[2]));
   }
   if (!first.starts_with('-') && argc == 2) upgrade_named_menu(first);
   script::usage_error(USAGE_LINE);

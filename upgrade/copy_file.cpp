@@ -26,7 +26,8 @@ constexpr std::string_view CANNOT_OPEN = "Fatal Error: Can not open: ";
 // The loop ends on a read of 0 bytes or on a write that moved fewer bytes than it was given
 // (a full disk). A short copy still gets the time stamp and is closed, and is then reported
 // instead of being handed on as if it were whole.
-void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name) {
+void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
+               Destination how) {
   const std::string source_copy = platform::cut(source_name, 255);
   const std::string destination_copy = platform::cut(destination_name, 255);
 
@@ -40,7 +41,11 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
 
   dos::UntypedFile destination;
   dos::assign(destination, destination_copy);
-  dos::rewrite(destination, 1);
+  if (how == Destination::new_file) {
+    dos::rewrite_new(destination, 1);
+  } else {
+    dos::rewrite(destination, 1);
+  }
   if (dos::io_result() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy);
 
   std::vector<std::uint8_t> buffer(COPY_BLOCK_BYTES);

@@ -77,8 +77,11 @@ void run_on_terminal(UpgradeState& state) {
 
 void take_menu_name(UpgradeState& state, std::string_view typed) {
   state.menu_name = upper_case_ascii(platform::cut(typed, MENU_NAME_MAX));
-  // A full stop ends the name even when it belongs to a directory.
-  const std::size_t stop = state.menu_name.find('.');
+  // The extension is cut from the last component only: a full stop in a directory's name
+  // (SUB.DIR\MAIN, ./menu, ../x/menu) belongs to that directory.
+  const std::size_t last_separator = state.menu_name.find_last_of("\\/:");
+  const std::size_t name_start = last_separator == std::string::npos ? 0 : last_separator + 1;
+  const std::size_t stop = state.menu_name.find('.', name_start);
   if (stop != std::string::npos) state.menu_name.erase(stop);
   state.menu_found = common::can_open_read_write(state.menu_name + ".EXE");
 }
@@ -91,7 +94,7 @@ void upgrade_menu(UpgradeState& state) {
   if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
-  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE");
+  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);
 
   announce(state.mode, "* Obtaining Old Configuration.");
   read_old_block(state, name + ".BAK");

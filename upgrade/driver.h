@@ -20,8 +20,8 @@ std::string upper_case_ascii(std::string_view s);
 [[noreturn]] void run_on_terminal(UpgradeState& state);
 
 // Takes a line as typed at the prompt: state.menu_name is its first 80 characters,
-// upper-cased and cut at the first full stop, and state.menu_found tells whether
-// menu_name + ".EXE" exists.
+// upper-cased and cut at the first full stop of its last component, and state.menu_found
+// tells whether menu_name + ".EXE" exists.
 void take_menu_name(UpgradeState& state, std::string_view typed);
 
 // The upgrade of the menu state.menu_name names, each step announced before it runs: the

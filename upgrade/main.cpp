@@ -1,10 +1,12 @@
 // zxxfer: upgrades an installed copy of the menu program, keeping its configuration.
+#include "platform/pc/process_guard.h"
 #include "platform/pc/program.h"
 #include "upgrade/batch.h"
 #include "upgrade/driver.h"
 
 // Arguments ask for a form for scripts, which needs no terminal.
 int main(int argc, char** argv) {
+  platform::begin_process("zxxfer");
   if (argc > 1) upgrade::run_command_line(argc, argv);
   platform::program_start("zxxfer");
   upgrade::UpgradeState state;

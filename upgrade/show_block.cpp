@@ -63,7 +63,7 @@ void show_block(std::string_view file_name) {
   script::write_line(stdout, "banner: " + block.banner.str());
   script::write_line(stdout, "size: " + std::to_string(size));
   script::write_line(stdout, "date: " + packed_date_time(stamp));
-  platform::halt(0);
+  script::end_run("zxxfer", 0);
 }
 
 }  // namespace upgrade

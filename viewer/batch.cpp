@@ -20,10 +20,10 @@ namespace viewer {
 namespace {
 
 constexpr std::string_view USAGE_LINE =
-    "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]";
+    "usage: vellix [--help | --version | --export [--utf8] [FILE] | --import [--utf8] [FILE]]";
 
 constexpr std::string_view HELP_TEXT =
-    "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]\n"
+    "usage: vellix [--help | --version | --export [--utf8] [FILE] | --import [--utf8] [FILE]]\n"
     "\n"
     "Without arguments: the document viewer on the terminal.\n"
     "\n"
@@ -32,6 +32,10 @@ constexpr std::string_view HELP_TEXT =
     "                   (NAME.TXT in the current directory, the older one kept as NAME.BAK)\n"
     "  --import [FILE]  read FILE (- for standard input; without FILE the file F9 reads)\n"
     "                   as F9 does and store it in the program file, as Esc does after F9\n"
+    "  --utf8           after --export: write UTF-8 text with LF line ends, each byte as\n"
+    "                   the glyph the screen shows; after --import: read UTF-8 text (CR LF,\n"
+    "                   CR or LF) back into those bytes, refusing a character that code\n"
+    "                   page 437 lacks with its line and column (exit status 2)\n"
     "  --version        print the name and version\n"
     "  --help           print this help\n"
     "\n"
@@ -47,36 +51,38 @@ void direct_to(ExportFile& export_file, std::string_view file) {
     return;
   }
   if (file.empty() || file.starts_with('-')) script::usage_error(USAGE_LINE);
-  if (file.size() > dos::MAX_PATH) {
+  const std::string name = script::argument_name("vellix", "FILE", file);
+  if (name.size() > dos::MAX_PATH) {
     std::fputs("vellix: FILE: names are at most 79 characters\n", stderr);
     platform::halt(2);
   }
-  export_file.path = std::string(file);
+  export_file.path = name;
   export_file.target = ExchangeTarget::Named;
 }
 
 // The start of a run without a screen: the export file's name, as the interactive start
 // has it, and the messages sent to standard error.
-void start_without_screen(ViewerState& state, const char* file) {
+void start_without_screen(ViewerState& state, const char* file, TextForm form) {
   script::start();
   name_export_file(state.export_file);
   if (file != nullptr) direct_to(state.export_file, file);
+  state.export_file.form = form;
   state.messages_to_standard_error = true;
 }
 
 // The export writes no message on success; "Unable to open" is its only reported failure.
-[[noreturn]] void export_document(const char* file) {
+[[noreturn]] void export_document(const char* file, TextForm form) {
   ViewerState state;
-  start_without_screen(state, file);
+  start_without_screen(state, file, form);
   export_text(state);
   platform::halt(state.messages_written == 0 ? 0 : 7);
 }
 
 // An import that could not open its file leaves the program file as it was; a warning
 // that text may be lost is written and the import is stored all the same.
-[[noreturn]] void import_document(const char* file) {
+[[noreturn]] void import_document(const char* file, TextForm form) {
   ViewerState state;
-  start_without_screen(state, file);
+  start_without_screen(state, file, form);
   import_text(state);
   if (!state.imported) platform::halt(2);
   store_document(state);
@@ -85,23 +91,26 @@ void start_without_screen(ViewerState& state, const char* file) {
 
 // "vellix 1.20": the version that the record's key tag names.
 [[noreturn]] void print_version() {
-  const std::string line = "vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  platform::halt(0);
+  script::write_output("vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n");
+  script::end_run("vellix", 0);
 }
 
 }  // namespace
 
 void run_command_line(int argc, char** argv) {
   const std::string_view option = argv[1];
-  const char* file = argc > 2 ? argv[2] : nullptr;
+  // --utf8 comes right after the option it changes.
+  const bool utf8 = argc > 2 && std::string_view(argv[2]) == "--utf8";
+  const int file_at = utf8 ? 3 : 2;
+  const char* file = argc > file_at ? argv[file_at] : nullptr;
+  const TextForm form = utf8 ? TextForm::Utf8 : TextForm::Cp437;
   if (option == "--help" && argc == 2) {
-    std::fwrite(HELP_TEXT.data(), 1, HELP_TEXT.size(), stdout);
-    platform::halt(0);
+    script::write_output(HELP_TEXT);
+    script::end_run("vellix", 0);
   }
   if (option == "--version" && argc == 2) print_version();
-  if (option == "--export" && argc <= 3) export_document(file);
-  if (option == "--import" && argc <= 3) import_document(file);
+  if (option == "--export" && argc <= file_at + 1) export_document(file, form);
+  if (option == "--import" && argc <= file_at + 1) import_document(file, form);
   script::usage_error(USAGE_LINE);
 }
 

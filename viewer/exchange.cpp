@@ -2,12 +2,15 @@
 // and the import of an edited text file back into the document.
 #include "viewer/exchange.h"
 
+#include <cstdio>
 #include <string>
 
 #include "common/fileof.h"
+#include "common/script_use.h"
 #include "platform/dos/dos_files.h"
-#include "platform/dos/host_names.h"
 #include "platform/dos/dos_paths.h"
+#include "platform/dos/host_names.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/program.h"
 #include "platform/pc/short_string.h"
 #include "viewer/record.h"
@@ -35,15 +38,75 @@ void bind_exchange_file(dos::TextFile& text_file, const ExportFile& file) {
                              : file.path);
 }
 
+// The bytes of one UTF-8 character at most: a line of 79 characters is read whole within
+// 79 times as many bytes.
+constexpr std::size_t UTF8_CHAR_BYTES_MAX = 4;
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// One line in the exchanged form: the bytes themselves and CR LF, or their glyphs in UTF-8
+// and LF.
+void write_document_line(dos::TextFile& text_file, const ExportFile& file,
+                         std::string_view line) {
+  if (file.form == TextForm::Cp437) return dos::write_line(text_file, line);
+  const std::string text =
+      platform::cp437_to_text(line, true, platform::AsciiKept::Printable) + '\n';
+  dos::write(text_file, text);
+}
+
+// A UTF-8 line that code page 437 cannot hold ends the run before anything is stored: its
+// line and column on standard error, exit code 2.
+[[noreturn]] void refuse_utf8_line(dos::TextFile& text_file, const ExportFile& file,
+                                   int line_number, const platform::Cp437Text& read) {
+  dos::close(text_file);
+  const std::string name = file.target == ExchangeTarget::StandardStreams
+                               ? std::string("-")
+                               : script::shown_text(dos::shown_name(file.path));
+  std::string what;
+  std::size_t column = 0;
+  if (read.undecoded_offset) {
+    what = "is not UTF-8";
+    column = read.undecoded_column;
+  } else {
+    what = "'" + std::string(read.lacking_char) + "' has no code page 437 byte";
+    column = read.lacking_column;
+  }
+  std::fprintf(stderr, "vellix: %s: line %d, column %zu: %s\n", name.c_str(), line_number,
+               column, what.c_str());
+  platform::halt(2);
+}
+
+// Reads the next line into line in the exchanged form: at most 79 characters, the rest of
+// the line skipped. UTF-8 is read back through the screen's glyphs, the byte-order mark of
+// the first line dropped.
+void read_document_line(dos::TextFile& text_file, const ExportFile& file, int index,
+                        std::string& line) {
+  if (file.form == TextForm::Cp437) return dos::read_line(text_file, LINE_MAX_CHARS, line);
+  dos::read_line(text_file, LINE_MAX_CHARS * UTF8_CHAR_BYTES_MAX, line);
+  dos::io_check(SITE_READ_LINE);  // a failed read stops the run before the line is judged
+  std::string_view text = line;
+  if (index == 0 && text.starts_with(UTF8_BYTE_ORDER_MARK))
+    text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
+  platform::Cp437Text read = platform::cp437_of_text(
+      text, platform::TextEncoding::Utf8, platform::ControlGlyphs::AreBytes, LINE_MAX_CHARS);
+  if (read.lacking_offset || read.undecoded_offset) refuse_utf8_line(text_file, file, index + 1, read);
+  line = std::move(read.bytes);
+}
+
 }  // namespace
 
 // The directory and the extension of the program's path are not used.
 void name_export_file(ExportFile& file) {
   // The host name's letters as the screen and the DOS names hold them, so that the cut to
   // eight keeps whole letters.
+  const std::string own = dos::dos_name_of_host_path(platform::own_path());
   std::string dir;
   std::string ext;
-  dos::split_path(dos::dos_name_of_host_path(platform::own_path()), dir, file.name, ext);
+  dos::split_path(own, dir, file.name, ext);
+  // split_path counts bytes; a name held as host bytes (a letter code page 437 lacks) is cut
+  // at its eighth whole letter instead.
+  const std::size_t separator = own.find_last_of("\\/:");  // npos + 1 is 0: no directory
+  const std::string_view last = std::string_view(own).substr(separator + 1);
+  if (dos::holds_host_bytes(last)) file.name = dos::cut_letters(last.substr(0, last.find('.')), 8);
   file.path = platform::cut(file.name + ".TXT", 79);
 }
 
@@ -52,7 +115,8 @@ void name_export_file(ExportFile& file) {
 // export's (vellix.bak, notes.txt) stops the export before anything is changed.
 std::optional<std::uint8_t> export_text(ViewerState& state) {
   const ExportFile& file = state.export_file;
-  show_status(state, " \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + file.path);
+  const std::string shown_path = dos::shown_name(file.path);
+  show_status(state, " \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + shown_path);
   const std::string backup_path = platform::cut(file.name + ".BAK", dos::MAX_PATH);
   dos::refuse_own_program_file(backup_path);
   dos::refuse_own_program_file(file.path);
@@ -74,13 +138,18 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   }
 
   bind_exchange_file(state.exchange_file, file);
-  dos::rewrite(state.exchange_file);
+  // After the backup's rename the name is free: a file there by now is not ours to write.
+  if (file.target == ExchangeTarget::NamedWithBackup) {
+    dos::rewrite_new(state.exchange_file);
+  } else {
+    dos::rewrite(state.exchange_file);
+  }
   if (dos::io_result() != 0)
-    return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + file.path);
+    return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + shown_path);
   // A damaged last line above the last slot exports no line past the record.
   const int last = last_line_in_bounds(state.document);
   for (int index = 0; index <= last; ++index) {
-    dos::write_line(state.exchange_file, state.document.lines[index].view());
+    write_document_line(state.exchange_file, file, state.document.lines[index].view());
     dos::io_check(SITE_WRITE_LINE);
   }
   dos::close(state.exchange_file);
@@ -94,13 +163,14 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
 std::optional<std::uint8_t> import_text(ViewerState& state) {
   const ExportFile& file = state.export_file;
   LineString (&lines)[RECORD_LINES] = state.document.lines;
-  show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + file.path);
+  const std::string shown_path = dos::shown_name(file.path);
+  show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + shown_path);
 
   bind_exchange_file(state.exchange_file, file);
   dos::reset(state.exchange_file);
   if (dos::io_result() != 0) {
     show_message(state,
-                 " \xAF\xAF\xCD\xCD\xAF File Not Found: " + file.path + ", Press \"ENTER\".");
+                 " \xAF\xAF\xCD\xCD\xAF File Not Found: " + shown_path + ", Press \"ENTER\".");
     return keys::ENTER;
   }
 
@@ -111,7 +181,7 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
     dos::io_check(SITE_END_TEST);
     if (at_end || last >= LAST_LINE_MAX) break;
     ++last;
-    dos::read_line(state.exchange_file, LINE_MAX_CHARS, line);
+    read_document_line(state.exchange_file, file, last, line);
     dos::io_check(SITE_READ_LINE);
     lines[last].assign(line);
   }

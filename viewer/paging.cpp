@@ -4,6 +4,7 @@
 
 #include "common/screen.h"
 #include "platform/dos/dos_files.h"
+#include "platform/dos/host_names.h"
 #include "platform/pc/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
@@ -120,10 +121,8 @@ std::uint8_t act_on_key(ViewerState& state, std::uint8_t key) {
 }
 
 // Picks the attribute table by the display, keeps the user's screen and names the export
-// file after the program. Private copies that killed updates of this program file left
-// behind go first.
+// file after the program.
 void start_up(ViewerState& state) {
-  dos::remove_stale_program_copies(platform::own_path());
   const bool mono = is_monochrome();
   state.video_segment = mono ? 0xB000 : 0xB800;
   for (int i = 0; i < 7; ++i)
@@ -132,10 +131,9 @@ void start_up(ViewerState& state) {
   save_user_screen(state);
   show_status(state, "");
   name_export_file(state.export_file);
-  state.command_bar_text =
-      platform::cut(pad_right(" " + state.export_file.path + std::string(BAR_KEYS), BAR_WIDTH) +
-                        std::string(BAR_END),
-                    79);
+  const std::string shown_path = dos::shown_name(state.export_file.path);
+  state.command_bar_text = platform::cut(
+      pad_right(" " + shown_path + std::string(BAR_KEYS), BAR_WIDTH) + std::string(BAR_END), 79);
   state.top_line = 1;
   state.status_text = STATUS_TOP_OF_FILE;
   state.imported = false;

@@ -94,6 +94,9 @@ void store_document(ViewerState& state) {
   }
   dos::close(state.program_file);
   dos::io_check(SITE_CLOSE);
+  // A break during the work ends the run now, as every break does, with the new program
+  // file in place: the update is installed whole or not at all, so it is let finish.
+  console::check_break();
 }
 
 }  // namespace viewer

@@ -38,12 +38,17 @@ extern const std::string_view STATUS_END_OF_FILE;
 // (the command bar's way), the named file alone, or the standard output and input.
 enum class ExchangeTarget { NamedWithBackup, Named, StandardStreams };
 
+// The form of the exchanged text: code page 437 bytes with CR LF (F6 and F9), or UTF-8 with
+// each byte as the glyph the screen shows and LF line ends (for scripts).
+enum class TextForm { Cp437, Utf8 };
+
 // The text file of the export and the import and the parts of the program's name it is
 // made of.
 struct ExportFile {
   std::string path;  // at most 79 characters: the file the export writes and the import reads
   std::string name;  // at most 8: the program's name, which the file takes
   ExchangeTarget target = ExchangeTarget::NamedWithBackup;
+  TextForm form = TextForm::Cp437;
 };
 
 // The screen and cursor the user had at start, given back at the end.

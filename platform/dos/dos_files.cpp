@@ -145,10 +145,13 @@ void reset(UntypedFile& f, int record_size, int file_mode) {
   f.open = std::move(file);
 }
 
-void rewrite(UntypedFile& f, int record_size) {
+// Both creates: a file there replaced, or only a new one made.
+static void create_untyped(UntypedFile& f, int record_size, bool must_be_new) {
   const HostName host = host_name_for_open(f, NameUse::Create);
   if (host.error != 0) return;
-  const host::Answer<host::Opened> created = host::create_or_truncate(host.path, true);
+  const host::Answer<host::Opened> created = must_be_new
+                                                 ? host::create_new(host.path, true)
+                                                 : host::create_or_truncate(host.path, true);
   if (created.error != 0) return set_result(created.error);
   auto file = std::make_shared<UntypedOpen>();
   file->fd = created.value.fd;
@@ -156,6 +159,10 @@ void rewrite(UntypedFile& f, int record_size) {
   f.record_size = record_size;
   f.open = std::move(file);
 }
+
+void rewrite(UntypedFile& f, int record_size) { create_untyped(f, record_size, false); }
+
+void rewrite_new(UntypedFile& f, int record_size) { create_untyped(f, record_size, true); }
 
 // DOS takes the position as an unsigned 32-bit count of bytes, so any record number is a
 // place; one past the end reads nothing.

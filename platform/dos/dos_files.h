@@ -61,6 +61,9 @@ constexpr int FILE_MODE_READ_WRITE = 2;
 void reset(UntypedFile& f, int record_size, int file_mode = FILE_MODE_READ_WRITE);
 // Creates a file (truncating one that exists) for reading and writing.
 void rewrite(UntypedFile& f, int record_size);
+// Creates a file that must be new, for reading and writing: refused with 5 where anything
+// holds the name as spelt (a file, a link), so that no file already there is written.
+void rewrite_new(UntypedFile& f, int record_size);
 // Moves to record n, n * record size bytes from the start; past the end is allowed.
 void seek(UntypedFile& f, std::int32_t record);
 // Reads or writes up to count records, setting moved to the number actually moved: a short
@@ -78,6 +81,8 @@ void commit(UntypedFile& f);
 void reset(TextFile& f);
 // Creates a text file for writing, replacing any file of that name.
 void rewrite(TextFile& f);
+// Creates a text file that must be new, as rewrite_new of an untyped file does.
+void rewrite_new(TextFile& f);
 // True at the end of the data or at a Ctrl-Z. The data of a text file ends at 2^31 bytes
 // at the latest, where a 32-bit file position ends.
 bool eof(TextFile& f);
@@ -86,6 +91,8 @@ bool eof(TextFile& f);
 void read_line(TextFile& f, std::size_t max_chars, std::string& line);
 // Writes the characters and CR LF.
 void write_line(TextFile& f, std::string_view text);
+// Writes the characters alone (Pascal's Write).
+void write(TextFile& f, std::string_view text);
 void close(TextFile& f);
 
 // Erases the closed file bound to f.
@@ -99,7 +106,7 @@ void refuse_own_program_file(std::string_view dos_name);
 
 // Removes the private copies that earlier updates of the program file at host_path left
 // when their process was killed (".<name>.update-<pid>-..."); never a copy that a running
-// process holds.
+// process holds, and nothing where this user cannot write the directory.
 void remove_stale_program_copies(const std::string& host_path);
 
 // Reads up to count bytes at byte position pos of a file opened with record size 1, the

@@ -69,8 +69,9 @@ struct ProgramFileUpdate final : UntypedOpen {
   host::Answer<std::size_t> write(const void* buf, std::size_t bytes) override;
   host::Answer<host::FileInfo> info() override;
   int stamp_time() override;
-  // Installs a written copy (flushed, given the program's owner, mode and name, the
-  // directory flushed), or lets an unused one go.
+  // Installs a written copy (given the program's owner, mode and time, then flushed, named
+  // and renamed over the program file; then the directory flushed, where a failure is only
+  // a warning among the end texts), or lets an unused one go.
   int finish() override;
   // Lets the copy go: every end but the explicit close.
   void discard();

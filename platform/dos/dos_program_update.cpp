@@ -8,9 +8,9 @@
 // by a later viewer (remove_stale_program_copies).
 #include <unistd.h>
 
-#include <array>
 #include <cstdlib>
 #include <set>
+#include <string>
 
 #include "platform/dos/dos_files_internal.h"
 #include "platform/pc/program.h"
@@ -108,19 +108,11 @@ int ProgramFileUpdate::stamp_time() { return 0; }
 // The program's bytes into the copy. A disk that fills while the copy is made counts as
 // a short write: the incomplete copy can never be installed.
 int ProgramFileUpdate::fill_copy() {
-  std::array<char, 64 * 1024> chunk;
-  std::int64_t offset = 0;
-  for (;;) {
-    const host::Answer<std::size_t> got = host::read_at(fd, chunk.data(), chunk.size(), offset);
-    if (got.error != 0) return got.error;
-    if (got.value == 0) break;
-    const host::Answer<std::size_t> put = host::write_at(copy.fd, chunk.data(), got.value, offset);
-    if (put.error != 0) return put.error;
-    if (put.value < got.value) {
-      copy_failed = true;
-      return 0;
-    }
-    offset += static_cast<std::int64_t>(got.value);
+  const host::Answer<host::Copied> copied = host::copy_all(fd, copy.fd);
+  if (copied.error != 0) return copied.error;
+  if (!copied.value.whole) {
+    copy_failed = true;
+    return 0;
   }
   copy_whole = true;
   return 0;
@@ -136,13 +128,16 @@ int ProgramFileUpdate::finish() {
     return 0;
   }
 
-  int error = host::sync_file(copy.fd);
-  if (error == 0) error = host::copy_owner_and_mode(copy.fd, program);
+  // The owner, the mode and the time are the inode's too: they are set before the flush,
+  // so that what the flush puts on the disk is the file that the rename installs.
+  int error = host::copy_owner_and_mode(copy.fd, program);
   if (error == 0 && time_set) host::set_modified(copy.fd, set_time);
+  if (error == 0) error = host::sync_file(copy.fd);
   if (error == 0 && copy.name.empty()) {
     std::string name = host::directory_of(host_path) + "/" + copy_prefix(host_path) +
                        std::to_string(getpid()) + "-";
-    // A fresh name: the pid and a counter, tried until one is free.
+    // A fresh name: the pid and a counter, tried until one is free (a name that someone
+    // else holds is passed over, never replaced).
     for (int attempt = 0;; ++attempt) {
       const std::string candidate = name + std::to_string(attempt);
       error = host::name_private_copy(copy.fd, candidate);
@@ -165,7 +160,15 @@ int ProgramFileUpdate::finish() {
   host::close_file(copy.fd);
   copy.fd = -1;
   copy_whole = false;
-  return host::sync_directory(host::directory_of(host_path));
+  // The new program file is in place whatever the directory's flush says; a flush that
+  // fails leaves only the rename's durability in doubt, which the user is told at the end.
+  const int flush_error = host::sync_directory(host::directory_of(host_path));
+  if (flush_error != 0) {
+    platform::add_end_text("Warning: the program file was updated, but its directory could "
+                           "not be flushed to the disk (DOS error " +
+                           std::to_string(flush_error) + ")");
+  }
+  return 0;
 }
 
 void ProgramFileUpdate::discard() {
@@ -184,6 +187,8 @@ void ProgramFileUpdate::discard() {
 void remove_stale_program_copies(const std::string& host_path) {
   if (host_path.empty()) return;
   const std::string dir = host::directory_of(host_path);
+  // A directory that this user cannot write keeps every copy: it is not even listed.
+  if (host::may_write_in(dir) != 0) return;
   const std::string prefix = copy_prefix(host_path);
   const host::Answer<std::vector<std::string>> names = host::names_in(dir);
   if (names.error != 0) return;

@@ -172,11 +172,14 @@ void reset(TextFile& f) {
   f.open = std::move(file);
 }
 
-void rewrite(TextFile& f) {
+// Both creates: a file there replaced, or only a new one made.
+static void create_text(TextFile& f, bool must_be_new) {
   if (open_standard_stream<TextWriter>(f, 1)) return;
   HostName host;
   if (!prepare_open(f, host, NameUse::Create)) return;
-  const host::Answer<host::Opened> created = host::create_or_truncate(host.path, false);
+  const host::Answer<host::Opened> created = must_be_new
+                                                 ? host::create_new(host.path, false)
+                                                 : host::create_or_truncate(host.path, false);
   if (created.error != 0) return set_result(created.error);
   auto file = std::make_shared<TextWriter>();
   file->fd = created.value.fd;
@@ -184,6 +187,10 @@ void rewrite(TextFile& f) {
   file->buffer.resize(BUFFER_BYTES);
   f.open = std::move(file);
 }
+
+void rewrite(TextFile& f) { create_text(f, false); }
+
+void rewrite_new(TextFile& f) { create_text(f, true); }
 
 bool eof(TextFile& f) {
   TextReader* file = text_file_for<TextReader>(f);
@@ -218,6 +225,12 @@ void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
     file->buffer_pos = skip_to_line_end(*file);
   }
   if (peek_byte(*file) == LF) ++file->buffer_pos;
+}
+
+void write(TextFile& f, std::string_view text) {
+  TextWriter* file = text_file_for<TextWriter>(f);
+  if (file == nullptr) return;
+  append_output(*file, text);
 }
 
 void write_line(TextFile& f, std::string_view text) {

@@ -66,6 +66,9 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing);
 // Creates a regular file or truncates the one there, without following a symbolic link at
 // the last component; refuses anything but a writable regular file (5).
 Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too);
+// Creates a new regular file, exclusively: refused (5) where anything holds the name, a
+// symbolic link included, so that no file already there is ever written.
+Answer<Opened> create_new(const std::string& path, bool for_reading_too);
 int close_file(int fd);
 
 // Reads up to size bytes at offset, to the end of the file.
@@ -73,6 +76,17 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 // Writes up to size bytes at offset. A full disk (the test limit included) is no error
 // here: the count comes up short, as a DOS block write does.
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset);
+
+// What copy_all moved: the bytes, and whether that was the whole source.
+struct Copied {
+  std::int64_t bytes = 0;
+  bool whole = false;  // false: the disk filled (the test limit or a file-size limit too)
+};
+// Copies the whole file from_fd to the start of to_fd, inside the kernel where it can
+// (copy_file_range: the bytes never pass through the program), else through reads and
+// writes (another file system, an old kernel, a test's disk limit). A full disk is no error:
+// the copy is then not whole.
+Answer<Copied> copy_all(int from_fd, int to_fd);
 
 // The standard input or output as a descriptor of its own (so that a close leaves the
 // program's stream open): read and written in sequence, never at an offset.

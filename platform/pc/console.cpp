@@ -1,6 +1,6 @@
 // The console: the screen memory, the current attribute, the key queue and the presenter
 // behind them, and the procedures the programs call on them. Output only changes the
-// screen state.memory; the presenter is brought up to date whenever the program waits, and
+// screen memory; the presenter is brought up to date whenever the program waits, and
 // during long work at most every PRESENT_DURING_WORK_MS.
 #include "platform/pc/console.h"
 
@@ -48,6 +48,11 @@ struct ConsoleState {
   std::unique_ptr<Presenter> presenter;
   std::deque<std::uint8_t> key_queue;
   bool presenting_during_work = false;
+  bool tone_sounding = false;
+  // Until then the tone that type-ahead cut short would still be sounding: a tone that
+  // starts before it rings no new bell, so a burst of keys that beep rings once a beep's
+  // length instead of once a key.
+  std::chrono::steady_clock::time_point cut_tone_sounds_until;
   std::chrono::steady_clock::time_point last_present;
   std::uint64_t presented_generation = 0;
 };
@@ -65,12 +70,13 @@ void shut_presenter_down() {
   if (state.presenter) state.presenter->shutdown();
 }
 
-// During long work the screen reaches the terminal too: once the screen state.memory changed
+// During long work the screen reaches the terminal too: once the screen memory changed
 // and the last present, or the end of the last wait, is PRESENT_DURING_WORK_MS old, so
 // that the quick work after a key goes out whole at the next wait. A clock read only when
-// the screen state.memory changed.
+// the screen memory changed.
 void present_if_due() {
-  if (!state.presenting_during_work || state.memory.generation() == state.presented_generation) return;
+  if (!state.presenting_during_work) return;
+  if (state.memory.generation() == state.presented_generation) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - state.last_present < PRESENT_DURING_WORK_MS) return;
   flush();
@@ -133,6 +139,8 @@ void start(std::unique_ptr<Presenter> new_presenter) {
   state.memory = ScreenMemory();
   text_attr = 7;
   state.key_queue.clear();
+  state.tone_sounding = false;
+  state.cut_tone_sounds_until = {};
   state.presenter = std::move(new_presenter);
   set_display_shutdown(shut_presenter_down);
 }
@@ -236,16 +244,27 @@ bool key_pressed() {
 
 // A terminal has no tone generator: a tone that could be heard rings the bell once.
 void sound(int hz) {
-  if (hz > 18) active_presenter().bell();
+  if (hz <= 18) return;
+  if (std::chrono::steady_clock::now() >= state.cut_tone_sounds_until) active_presenter().bell();
+  state.tone_sounding = true;
 }
 
+// While a tone sounds, a key that waits ends the delay: the beeps of a held key, a paste
+// or a storm of keys do not add up, and Esc or Ctrl-C behind them acts at once. A single
+// key's beep waits its whole length.
 void delay(int delay_ms) {
   flush();
-  active_presenter().delay(delay_ms);
+  if (state.tone_sounding) {
+    const auto started = std::chrono::steady_clock::now();
+    if (active_presenter().tone_delay(delay_ms, state.key_queue))
+      state.cut_tone_sounds_until = started + std::chrono::milliseconds(delay_ms);
+  } else {
+    active_presenter().delay(delay_ms);
+  }
   note_wait_ended();
 }
 
-void no_sound() {}
+void no_sound() { state.tone_sounding = false; }
 
 // Only the video BIOS's mode query: the mode, 80 columns, display page 0.
 void software_interrupt(std::uint8_t interrupt, console::Registers& regs) {

@@ -1,11 +1,12 @@
 // Code page 437 as the PC's character generator draws it: the glyph of every screen byte,
-// the byte of a typed character, and ASCII look-alikes for terminals that cannot show
-// the glyphs.
+// the byte of a typed character, ASCII look-alikes for terminals that cannot show the glyphs,
+// code page 437 text for the host, and UTF-8 or the locale's text read back into bytes.
 #include "platform/pc/cp437.h"
 
 #include "platform/pc/utf8.h"
 
 #include <array>
+#include <cwchar>
 
 namespace platform {
 
@@ -60,13 +61,47 @@ constexpr char HIGH_ASCII[129] =
 // The screen shows each byte through this table.
 char32_t cp437_to_unicode(std::uint8_t byte) { return GLYPHS[byte]; }
 
+namespace {
+
+// The byte of each glyph outside ASCII, sorted by glyph, for a binary search: text of every
+// size is read back at the speed of a table lookup.
+struct GlyphByte {
+  char32_t glyph;
+  std::uint8_t byte;
+};
+constexpr std::array<GlyphByte, 161> glyph_bytes() {
+  std::array<GlyphByte, 161> table{};
+  std::size_t n = 0;
+  for (int b = 1; b < 256; ++b) {
+    if (b >= 0x20 && b < 0x7F) continue;  // printable ASCII stands for itself
+    table[n++] = {GLYPHS[static_cast<std::size_t>(b)], static_cast<std::uint8_t>(b)};
+  }
+  for (std::size_t i = 1; i < n; ++i)
+    for (std::size_t j = i; j > 0 && table[j - 1].glyph > table[j].glyph; --j) {
+      const GlyphByte t = table[j];
+      table[j] = table[j - 1];
+      table[j - 1] = t;
+    }
+  return table;
+}
+constexpr std::array<GlyphByte, 161> GLYPH_BYTES = glyph_bytes();
+
+}  // namespace
+
 // Typed text comes back to the PC byte it would have been on a PC keyboard.
 std::optional<std::uint8_t> unicode_to_cp437(char32_t ch) {
   if (ch < 0x80) return static_cast<std::uint8_t>(ch);
-  for (int b = 1; b < 256; ++b) {
-    if (b >= 0x20 && b < 0x7F) continue;  // printable ASCII was answered above
-    if (GLYPHS[static_cast<std::size_t>(b)] == ch) return static_cast<std::uint8_t>(b);
+  std::size_t low = 0;
+  std::size_t high = GLYPH_BYTES.size();
+  while (low < high) {
+    const std::size_t mid = (low + high) / 2;
+    if (GLYPH_BYTES[mid].glyph < ch) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
   }
+  if (low < GLYPH_BYTES.size() && GLYPH_BYTES[low].glyph == ch) return GLYPH_BYTES[low].byte;
   return std::nullopt;
 }
 
@@ -91,6 +126,69 @@ std::string cp437_to_text(std::string_view cp437, bool utf8, AsciiKept kept) {
     } else {
       out += cp437_to_ascii(byte);
     }
+  }
+  return out;
+}
+
+namespace {
+
+// One character of the locale's encoding at the front of text, as next_utf8_char answers.
+std::optional<char32_t> next_locale_char(std::string_view text, std::size_t& length,
+                                         std::mbstate_t& state) {
+  length = 1;
+  wchar_t wide = 0;
+  const std::size_t used = std::mbrtowc(&wide, text.data(), text.size(), &state);
+  if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2)) {
+    state = std::mbstate_t{};
+    return std::nullopt;
+  }
+  length = used == 0 ? 1 : used;  // a NUL byte is a character of its own
+  return static_cast<char32_t>(wide);
+}
+
+}  // namespace
+
+Cp437Text cp437_of_text(std::string_view text, TextEncoding encoding, ControlGlyphs controls,
+                        std::size_t max_chars) {
+  const bool utf8 = encoding == TextEncoding::Utf8 || host_text_is_utf8();
+  std::mbstate_t state{};
+  Cp437Text out;
+  out.bytes.reserve(text.size());
+  std::size_t column = 0;
+  for (std::size_t at = 0; at < text.size() && column < max_chars;) {
+    ++column;
+    const auto lead = static_cast<std::uint8_t>(text[at]);
+    if (lead < 0x80 && utf8) {  // ASCII, the bulk of any text, is itself in UTF-8
+      out.bytes += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    std::size_t length = 1;
+    const std::string_view rest = text.substr(at);
+    const std::optional<char32_t> ch =
+        utf8 ? next_utf8_char(rest, length) : next_locale_char(rest, length, state);
+    if (!ch) {
+      if (!out.undecoded_offset) {
+        out.undecoded_offset = at;
+        out.undecoded_column = column;
+      }
+      out.bytes += text[at];
+      ++at;
+      continue;
+    }
+    std::optional<std::uint8_t> byte = unicode_to_cp437(*ch);
+    // A glyph of a control code in a name is not that control.
+    if (byte && controls == ControlGlyphs::AreLacking && *ch >= 0x80 &&
+        (*byte < 0x20 || *byte == 0x7F))
+      byte.reset();
+    if (!byte) {
+      out.lacking_offset = at;
+      out.lacking_char = rest.substr(0, length);
+      out.lacking_column = column;
+      return out;
+    }
+    out.bytes += static_cast<char>(*byte);
+    at += length;
   }
   return out;
 }

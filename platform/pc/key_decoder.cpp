@@ -1,6 +1,8 @@
-// The key decoder: the bytes that a key of the host puts into the PC key queue.
-// Extended keys become 0 and their PC scan code; typed characters their code page 437
-// byte; Ctrl-\ stands for Ctrl-Break, which no terminal sends.
+// The key decoder: the bytes that a key from the terminal puts into the PC key queue.
+// Extended keys become 0 and their PC scan code (the one table of them, with the codes
+// under Shift, Ctrl and Alt); typed characters their code page 437 byte; Ctrl-\ stands
+// for Ctrl-Break, which no terminal sends. Also the assembly of typed bytes into
+// characters, in UTF-8 or in the locale's character set.
 #include "platform/pc/key_decoder.h"
 
 #include "platform/pc/cp437.h"
@@ -15,8 +17,15 @@ constexpr std::uint8_t BACKSPACE = 8;
 constexpr std::uint8_t CTRL_2_SCAN = 3;
 
 DecodedKey extended(std::uint8_t scan) { return DecodedKey{{0, scan}, false}; }
+DecodedKey plain(std::uint8_t ch) { return DecodedKey{{ch}, false}; }
 
-constexpr ExtendedKeyCodes EXTENDED_KEYS[] = {
+// The PC's scan codes of the extended keys, plain and with Shift, Ctrl or Alt held (0 where
+// the PC has none).
+struct ScanCodes {
+  HostKey key;
+  std::uint8_t plain, shift, ctrl, alt;
+};
+constexpr ScanCodes SCAN_CODES[] = {
     {HostKey::F1, 0x3B, 0x54, 0x5E, 0x68},     {HostKey::F2, 0x3C, 0x55, 0x5F, 0x69},
     {HostKey::F3, 0x3D, 0x56, 0x60, 0x6A},     {HostKey::F4, 0x3E, 0x57, 0x61, 0x6B},
     {HostKey::F5, 0x3F, 0x58, 0x62, 0x6C},     {HostKey::F6, 0x40, 0x59, 0x63, 0x6D},
@@ -30,31 +39,61 @@ constexpr ExtendedKeyCodes EXTENDED_KEYS[] = {
     {HostKey::Insert, 0x52, 0x52, 0x92, 0xA2}, {HostKey::Delete, 0x53, 0x53, 0x93, 0xA3},
 };
 
+// The scan codes of the main block's letter rows, as Alt and the key give them.
+constexpr const char* ALT_LETTER_ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+constexpr std::uint8_t ALT_LETTER_ROW_SCANS[] = {0x10, 0x1E, 0x2C};
+
 }  // namespace
 
-const ExtendedKeyCodes* extended_key_codes(HostKey key) {
-  for (const ExtendedKeyCodes& codes : EXTENDED_KEYS)
-    if (codes.key == key) return &codes;
-  return nullptr;
-}
-
-const ExtendedKeyCodes* extended_key_codes_of_scan(std::uint8_t plain_scan) {
-  for (const ExtendedKeyCodes& codes : EXTENDED_KEYS)
-    if (codes.plain == plain_scan) return &codes;
-  return nullptr;
-}
-
-// Function and cursor keys as the PC keyboard delivers them.
-DecodedKey decode_host_key(HostKey key) {
-  if (const ExtendedKeyCodes* codes = extended_key_codes(key)) return extended(codes->plain);
-  switch (key) {
-    case HostKey::Backspace: return DecodedKey{{BACKSPACE}, false};
-    case HostKey::Enter: return DecodedKey{{13}, false};
-    case HostKey::Tab: return DecodedKey{{9}, false};
-    case HostKey::BackTab: return extended(0x0F);
-    default: break;
-  }
+DecodedKey decode_alt_char(std::uint8_t ch) {
+  if (ch == ' ') return plain(' ');
+  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
+  for (int r = 0; r < 3; ++r)
+    for (const char* p = ALT_LETTER_ROWS[r]; *p != '\0'; ++p)
+      if (*p == ch) return extended(static_cast<std::uint8_t>(ALT_LETTER_ROW_SCANS[r] + (p - ALT_LETTER_ROWS[r])));
+  if (ch >= '1' && ch <= '9') return extended(static_cast<std::uint8_t>(0x78 + (ch - '1')));
+  if (ch == '0') return extended(0x81);
+  if (ch == '-') return extended(0x82);
+  if (ch == '=') return extended(0x83);
   return DecodedKey{};
+}
+
+DecodedKey decode_host_key(HostKey key, KeyMods mods) {
+  switch (key) {
+    case HostKey::Enter:
+      if (mods.alt) return extended(0x1C);
+      return plain(mods.ctrl ? 10 : 13);
+    case HostKey::Backspace:
+      if (mods.alt) return extended(0x0E);
+      return plain(mods.ctrl ? static_cast<std::uint8_t>(DEL) : BACKSPACE);
+    case HostKey::Tab:
+      if (mods.alt) return extended(0xA5);
+      if (mods.ctrl) return extended(0x94);
+      if (mods.shift) return extended(0x0F);
+      return plain(9);
+    case HostKey::BackTab:
+      return extended(0x0F);
+    case HostKey::Esc:
+      // Alt-Esc is a key of its own on the PC, never Esc.
+      return mods.alt ? extended(0x01) : plain(27);
+    default:
+      break;
+  }
+  for (const ScanCodes& codes : SCAN_CODES) {
+    if (codes.key != key) continue;
+    const std::uint8_t scan = mods.alt    ? codes.alt
+                              : mods.ctrl ? codes.ctrl
+                              : mods.shift ? codes.shift
+                                           : codes.plain;
+    return scan != 0 ? extended(scan) : DecodedKey{};
+  }
+  return DecodedKey{};  // unknown
+}
+
+std::uint8_t alt_form_of_scan(std::uint8_t plain_scan) {
+  for (const ScanCodes& codes : SCAN_CODES)
+    if (codes.plain == plain_scan) return codes.alt;
+  return 0;
 }
 
 // A typed character as the PC would have read it.
@@ -68,6 +107,37 @@ DecodedKey decode_typed_char(char32_t ch) {
   auto byte = unicode_to_cp437(ch);
   if (!byte) return DecodedKey{};
   return DecodedKey{{*byte}, false};
+}
+
+std::optional<char32_t> TypedCharAssembler::feed(std::uint8_t byte) {
+  return utf8_ ? utf8_decoder_.feed(byte) : feed_locale(byte);
+}
+
+void TypedCharAssembler::reset() {
+  utf8_decoder_ = Utf8Decoder{};
+  incomplete_ = false;
+  locale_state_ = std::mbstate_t{};
+}
+
+// The locale's own character set, as the C library decodes it (glibc's wide characters are
+// Unicode code points in every locale).
+std::optional<char32_t> TypedCharAssembler::feed_locale(std::uint8_t byte) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const char c = static_cast<char>(byte);
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, &c, 1, &locale_state_);
+    if (used == static_cast<std::size_t>(-2)) {
+      incomplete_ = true;
+      return std::nullopt;
+    }
+    const bool was_incomplete = incomplete_;
+    incomplete_ = false;
+    if (used != static_cast<std::size_t>(-1)) return static_cast<char32_t>(wide);
+    // Not a character: the bytes before it are dropped; the byte itself may begin one.
+    locale_state_ = std::mbstate_t{};
+    if (!was_incomplete) return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 }  // namespace platform

@@ -29,6 +29,16 @@ class Presenter {
   // Waits delay_ms milliseconds (headless: counts them and returns).
   virtual void delay(int delay_ms) = 0;
 
+  // The wait of a tone: delay_ms milliseconds, but no longer than until a key waits in
+  // keys (one queued already, or one typed meanwhile and read into keys), so that the
+  // beeps of a burst of keys never queue up behind each other. The terminal is read even
+  // while keys wait, so that a break behind them counts at once. True when a key cut the
+  // wait short. Headless: the scripted keys are no type-ahead; counts them as delay does.
+  virtual bool tone_delay(int delay_ms, std::deque<std::uint8_t>& /*keys*/) {
+    delay(delay_ms);
+    return false;
+  }
+
   // The BIOS video mode: 7 monochrome, 3 colour.
   virtual int video_mode() const = 0;
 

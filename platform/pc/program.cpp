@@ -68,3 +68,9 @@ void halt(int exit_code) {
 
 void test_seams::set_halt_throws(bool on) { platform::halt_throws = on; }
 
+std::vector<std::string> test_seams::take_end_texts() {
+  std::vector<std::string> texts = std::move(platform::end_texts);
+  platform::end_texts.clear();
+  return texts;
+}
+

@@ -59,23 +59,33 @@ std::optional<char32_t> Utf8Decoder::feed(std::uint8_t byte) {
   return std::nullopt;
 }
 
-// Well-formed means the decoder never drops a byte: every byte completes a character or
-// goes on with one, a character begun is never cut off, and none is left open at the end.
-std::optional<std::u32string> decode_utf8(std::string_view s) {
+// A character is whole when the decoder completes it without dropping a byte: a byte that
+// does not go on with it (or lies outside the range its lead allows) cuts it off.
+std::optional<char32_t> next_utf8_char(std::string_view text, std::size_t& length) {
+  length = 1;
   Utf8Decoder decoder;
-  std::u32string out;
-  for (const char c : s) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    const bool continuing = decoder.incomplete();
-    if (continuing && (byte < 0x80 || byte > 0xBF)) return std::nullopt;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    if (i > 0 && (byte < 0x80 || byte > 0xBF)) return std::nullopt;
     const std::optional<char32_t> cp = decoder.feed(byte);
     if (cp) {
-      out += *cp;
-    } else if (!decoder.incomplete()) {
-      return std::nullopt;
+      length = i + 1;
+      return cp;
     }
+    if (!decoder.incomplete()) return std::nullopt;
   }
-  if (decoder.incomplete()) return std::nullopt;
+  return std::nullopt;  // cut off by the end of the text
+}
+
+std::optional<std::u32string> decode_utf8(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t length = 1;
+    const std::optional<char32_t> cp = next_utf8_char(s.substr(i), length);
+    if (!cp) return std::nullopt;
+    out += *cp;
+    i += length;
+  }
   return out;
 }
 

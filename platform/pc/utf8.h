@@ -3,6 +3,7 @@
 // table, which says what each code point is on the PC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ class Utf8Decoder {
   std::uint8_t lower_ = 0x80;  // the range the next continuation byte must lie in
   std::uint8_t upper_ = 0xBF;
 };
+
+// The code point of the UTF-8 character at the front of text and its length in bytes, or
+// nothing when those bytes are not UTF-8 (the shortest form only, no surrogates, nothing
+// past U+10FFFF); length is then 1.
+std::optional<char32_t> next_utf8_char(std::string_view text, std::size_t& length);
 
 // The code points of s, or nothing when s is not well-formed UTF-8 (overlong forms,
 // surrogates and values past U+10FFFF included).

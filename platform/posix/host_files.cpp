@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 
 #include "platform/dos/dos_errors.h"
 #include "platform/testing/seams.h"
@@ -37,7 +38,9 @@ struct Seam {
   std::int64_t disk_space_left = -1;  // negative: no limit
   bool unnamed_copies_allowed = true;
   bool syncs_recorded = false;
-  std::vector<std::string> synced_paths;
+  std::vector<test_seams::SyncedFile> synced_files;
+  std::function<void(const std::string&)> before_create;
+  int directory_sync_error = 0;
 };
 Seam* seam = nullptr;
 
@@ -91,6 +94,7 @@ int dos_error(int err, const std::string& path) {
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
+    case EPIPE:  // the reader of a pipe is gone: the bytes cannot be written
       return DISK_WRITE_ERROR;
     case EIO:
     default:
@@ -121,9 +125,31 @@ FileInfo info_from(const struct stat& st) {
 // The descriptor's path as the kernel names it, for the record of flushes.
 std::string path_of(int fd) { return link_target("/proc/self/fd/" + std::to_string(fd)); }
 
-// A flush that worked, for a test that reads the flushes back.
+// A flush that worked, for a test that reads the flushes back: the path and what the
+// flushed inode held then.
 void note_synced(int fd) {
-  if (seam != nullptr && seam->syncs_recorded) seam->synced_paths.push_back(path_of(fd));
+  if (seam == nullptr || !seam->syncs_recorded) return;
+  struct stat st {};
+  fstat(fd, &st);
+  seam->synced_files.push_back({path_of(fd), static_cast<unsigned>(st.st_mode & 07777),
+                                static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+}
+
+// The moment between a check of a name and the create that makes it, where a test puts
+// what another user could.
+void before_create(const std::string& path) {
+  if (seam != nullptr && seam->before_create) seam->before_create(path);
+}
+
+// A new descriptor of a created file, checked to be a regular file.
+Answer<Opened> created(int fd, const std::string& path) {
+  if (fd < 0) return {{}, dos_error(errno, path)};
+  const Answer<FileInfo> opened = info_of(fd);
+  if (opened.error != 0 || !opened.value.regular) {
+    ::close(fd);
+    return {{}, ACCESS_DENIED};
+  }
+  return {{fd, opened.value, false}, 0};
 }
 
 }  // namespace
@@ -181,17 +207,23 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
   if (there.error == 0 && (!there.value.regular || !there.value.any_write_bit)) {
     return {{}, ACCESS_DENIED};  // a link, directory, FIFO, device or read-only file
   }
-  const int fd = ::open(path.c_str(),
+  before_create(path);
+  // O_NOFOLLOW: a link put there since the look is refused too (ELOOP).
+  return created(::open(path.c_str(),
                         (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW |
                             O_NONBLOCK | O_CLOEXEC,
-                        0666);
-  if (fd < 0) return {{}, dos_error(errno, path)};
-  const Answer<FileInfo> opened = info_of(fd);
-  if (opened.error != 0 || !opened.value.regular) {
-    ::close(fd);
-    return {{}, ACCESS_DENIED};
-  }
-  return {{fd, opened.value, false}, 0};
+                        0666),
+                 path);
+}
+
+Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
+  before_create(path);
+  // O_EXCL fails on any name there, a dangling link too, and never follows a link.
+  return created(::open(path.c_str(),
+                        (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW |
+                            O_NONBLOCK | O_CLOEXEC,
+                        0666),
+                 path);
 }
 
 int close_file(int fd) { return ::close(fd) == 0 ? 0 : dos_error(errno, {}); }
@@ -282,6 +314,57 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
   return done;
 }
 
+Answer<Copied> copy_all(int from_fd, int to_fd) {
+  constexpr std::size_t PIECE_BYTES = 1 << 20;
+  Answer<Copied> done;
+  std::int64_t offset = 0;
+  // A test's disk limit is kept by write_at alone.
+  bool in_kernel = seam == nullptr || seam->disk_space_left < 0;
+  while (in_kernel) {
+    loff_t from = offset;
+    loff_t to = offset;
+    const ssize_t n = copy_file_range(from_fd, &from, to_fd, &to, PIECE_BYTES, 0);
+    if (n > 0) {
+      offset += n;
+      continue;
+    }
+    if (n == 0) {
+      done.value = {offset, true};
+      return done;
+    }
+    if (errno == EINTR) continue;
+    if (disk_full(errno)) {
+      done.value = {offset, false};
+      return done;
+    }
+    // Files the kernel cannot copy between: the reads and writes below take over.
+    if (errno != EXDEV && errno != ENOSYS && errno != EOPNOTSUPP && errno != EINVAL) {
+      done.error = dos_error(errno, {});
+      done.value.bytes = offset;
+      return done;
+    }
+    in_kernel = false;
+  }
+  std::vector<char> piece(PIECE_BYTES);
+  for (;;) {
+    const Answer<std::size_t> got = read_at(from_fd, piece.data(), piece.size(), offset);
+    if (got.error != 0) {
+      done.error = got.error;
+      break;
+    }
+    if (got.value == 0) {
+      done.value.whole = true;
+      break;
+    }
+    const Answer<std::size_t> put = write_at(to_fd, piece.data(), got.value, offset);
+    offset += static_cast<std::int64_t>(put.value);
+    if (put.error != 0) done.error = put.error;
+    if (put.error != 0 || put.value < got.value) break;
+  }
+  done.value.bytes = offset;
+  return done;
+}
+
 int sync_file(int fd) {
   if (fsync(fd) != 0) return dos_error(errno, {});
   note_synced(fd);
@@ -289,6 +372,7 @@ int sync_file(int fd) {
 }
 
 int sync_directory(const std::string& dir) {
+  if (seam != nullptr && seam->directory_sync_error != 0) return seam->directory_sync_error;
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return dos_error(errno, dir);
   const int synced = fsync(fd);
@@ -361,6 +445,8 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
 }
 
 int name_private_copy(int fd, const std::string& path) {
+  before_create(path);
+  // linkat never replaces a name and never follows a link at the new name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
     return dos_error(errno, path);
@@ -408,10 +494,24 @@ void test_seams::set_unnamed_copies(bool allowed) {
   host::test_seam().unnamed_copies_allowed = allowed;
 }
 
-std::vector<std::string> test_seams::take_synced_paths() {
+std::vector<test_seams::SyncedFile> test_seams::take_synced_files() {
   host::Seam& seam = host::test_seam();
   seam.syncs_recorded = true;
-  std::vector<std::string> paths = std::move(seam.synced_paths);
-  seam.synced_paths.clear();
+  std::vector<SyncedFile> files = std::move(seam.synced_files);
+  seam.synced_files.clear();
+  return files;
+}
+
+std::vector<std::string> test_seams::take_synced_paths() {
+  std::vector<std::string> paths;
+  for (const SyncedFile& file : take_synced_files()) paths.push_back(file.path);
   return paths;
+}
+
+void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
+  host::test_seam().before_create = std::move(hook);
+}
+
+void test_seams::set_directory_sync_error(int dos_error) {
+  host::test_seam().directory_sync_error = dos_error;
 }

@@ -1,7 +1,9 @@
-// The key parser: terminal bytes to PC key bytes. A small state machine over ECMA-48's
+// The key parser: terminal bytes to PC key bytes. In front, an ESC from the idle state is
+// held while the bytes after it can still become one of the terminal's own key strings,
+// which win over every built-in rule. Behind it, a small state machine over ECMA-48's
 // shapes (ESC, CSI, SS3, the string sequences) with X10 mouse reports and the Linux
-// console's ESC [ [ as extras; a complete sequence is looked up among the terminal's own
-// key strings first, then among the sequences that terminals send whatever their type.
+// console's ESC [ [ as extras, whose complete sequences are the keys that terminals send
+// whatever their type. A bracketed paste is a state of its own.
 #include "platform/posix/key_parser.h"
 
 #include <algorithm>
@@ -21,13 +23,7 @@ constexpr std::size_t SEQUENCE_MAX = 64;
 // Parameters are clamped here: no key needs more, and the sums cannot overflow.
 constexpr int PARAMETER_MAX = 1 << 20;
 
-// The modifier keys held with a key, from a modifier parameter (1 + a bit mask).
-struct Mods {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
-  bool any() const { return shift || alt || ctrl; }
-};
+using Mods = KeyMods;
 
 // Shift 1, Alt 2, Ctrl 4; the lock keys and the rest (Super, Hyper, Meta) have no PC form.
 Mods mods_of(int parameter) {
@@ -48,57 +44,10 @@ void push_decoded(const DecodedKey& d, ParsedInput& out) {
 
 // A named key with its modifiers, as the PC delivers it.
 void push_host_key(HostKey key, Mods mods, ParsedInput& out) {
-  switch (key) {
-    case HostKey::Enter:
-      if (mods.alt) return push_extended(0x1C, out);
-      out.keys.push_back(mods.ctrl ? 10 : 13);
-      return;
-    case HostKey::Backspace:
-      if (mods.alt) return push_extended(0x0E, out);
-      out.keys.push_back(mods.ctrl ? DEL : 8);
-      return;
-    case HostKey::Tab:
-      if (mods.alt) return push_extended(0xA5, out);
-      if (mods.ctrl) return push_extended(0x94, out);
-      if (mods.shift) return push_extended(0x0F, out);
-      out.keys.push_back(9);
-      return;
-    default:
-      break;
-  }
-  if (!mods.any()) return push_decoded(decode_host_key(key), out);
-  if (const ExtendedKeyCodes* codes = extended_key_codes(key)) {
-    const std::uint8_t code = mods.alt ? codes->alt : mods.ctrl ? codes->ctrl : codes->shift;
-    if (code != 0) push_extended(code, out);
-    return;
-  }
-  push_decoded(decode_host_key(key), out);  // BackTab and the keys without a form
+  push_decoded(decode_host_key(key, mods), out);
 }
 
-// The scan code the PC gives for Alt and a key of the main block: the letters and digits
-// and - and =; 0 where Alt and the key give nothing on the PC's own keyboard read.
-std::uint8_t alt_scan_code(std::uint8_t ch) {
-  static constexpr const char* ROWS[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-  static constexpr std::uint8_t ROW_START[] = {0x10, 0x1E, 0x2C};
-  if (ch >= 'A' && ch <= 'Z') ch = static_cast<std::uint8_t>(ch - 'A' + 'a');
-  for (int r = 0; r < 3; ++r)
-    for (const char* p = ROWS[r]; *p != '\0'; ++p)
-      if (*p == ch) return static_cast<std::uint8_t>(ROW_START[r] + (p - ROWS[r]));
-  if (ch >= '1' && ch <= '9') return static_cast<std::uint8_t>(0x78 + (ch - '1'));
-  if (ch == '0') return 0x81;
-  if (ch == '-') return 0x82;
-  if (ch == '=') return 0x83;
-  return 0;
-}
-
-// Alt and a printable key: its extended code; Alt and Space is a space, as on the PC.
-void push_alt_key(std::uint8_t ch, ParsedInput& out) {
-  if (ch == ' ') {
-    out.keys.push_back(' ');
-    return;
-  }
-  if (const std::uint8_t scan = alt_scan_code(ch)) push_extended(scan, out);
-}
+void push_alt_key(std::uint8_t ch, ParsedInput& out) { push_decoded(decode_alt_char(ch), out); }
 
 // A typed character that came as more than one byte: its code page 437 byte, unless that
 // byte is a control code (a pasted arrow is not Esc, a pasted heart not Ctrl-C).
@@ -119,7 +68,7 @@ void push_keypad_key(char ch, Mods mods, ParsedInput& out) {
 // ESC [ 27 ; mods ; code ~: a character key with its modifiers, or a functional key.
 void push_protocol_key(int code, Mods mods, ParsedInput& out) {
   switch (code) {
-    case 27: out.keys.push_back(27); return;
+    case 27: return push_host_key(HostKey::Esc, mods, out);
     case 13: return push_host_key(HostKey::Enter, mods, out);
     case 9: return push_host_key(HostKey::Tab, mods, out);
     case 8:
@@ -135,6 +84,8 @@ void push_protocol_key(int code, Mods mods, ParsedInput& out) {
                                             HostKey::Down, HostKey::PgUp,  HostKey::PgDn,
                                             HostKey::Home, HostKey::End,   HostKey::Insert,
                                             HostKey::Delete};
+  // KP_LEFT (57417) to KP_DELETE (57426); KP_BEGIN, the keypad's 5 without Num Lock, has
+  // no PC code.
   if (code >= 57417 && code < 57417 + 10) return push_host_key(KEYPAD_KEYS[code - 57417], mods, out);
   if (code >= 0x20 && code < DEL) {
     const auto ch = static_cast<std::uint8_t>(code);
@@ -249,6 +200,57 @@ HostKey rxvt_arrow(char final) {
   }
 }
 
+// A mode report (DECRPM, the answer to DECRQM): body is what follows ESC [ ?, up to the
+// final y, as "1007;2$".
+void decode_mode_report(std::string_view body, ParsedInput& out) {
+  if (body.empty() || body.back() != '$') return;
+  body.remove_suffix(1);
+  for (char c : body)
+    if (!(c >= '0' && c <= '9') && c != ';') return;
+  const Parameters p = parse_parameters(body);
+  if (p.values.size() != 2 || p.at(0, -1) < 0 || p.at(1, -1) < 0) return;
+  out.mode_reports.push_back({p.at(0), p.at(1)});
+}
+
+// One colour channel of an X11 colour specification (1 to 4 hex digits) as 0 to 1; below
+// zero when it is not one.
+double colour_channel(std::string_view hex) {
+  if (hex.empty() || hex.size() > 4) return -1;
+  unsigned value = 0;
+  for (char c : hex) {
+    value <<= 4;
+    if (c >= '0' && c <= '9') value |= static_cast<unsigned>(c - '0');
+    else if (c >= 'a' && c <= 'f') value |= static_cast<unsigned>(c - 'a' + 10);
+    else if (c >= 'A' && c <= 'F') value |= static_cast<unsigned>(c - 'A' + 10);
+    else return -1;
+  }
+  return value / static_cast<double>((1u << (4 * hex.size())) - 1);
+}
+
+// The answer to the background colour query: text is what follows ESC ], as
+// "11;rgb:ffff/ffff/ffff" (rgba: with a fourth channel too). A background whose luminance is
+// at least half is light.
+void decode_background_reply(std::string_view text, ParsedInput& out) {
+  if (text.substr(0, 3) != "11;") return;
+  text.remove_prefix(3);
+  if (text.substr(0, 4) == "rgb:") {
+    text.remove_prefix(4);
+  } else if (text.substr(0, 5) == "rgba:") {
+    text.remove_prefix(5);
+  } else {
+    return;
+  }
+  double channel[3];
+  for (double& c : channel) {
+    const std::size_t slash = text.find('/');
+    c = colour_channel(text.substr(0, slash));
+    if (c < 0) return;
+    text = slash == std::string_view::npos ? std::string_view() : text.substr(slash + 1);
+  }
+  const double luminance = 0.299 * channel[0] + 0.587 * channel[1] + 0.114 * channel[2];
+  out.background_light = luminance >= 0.5 ? 1 : 0;
+}
+
 // A complete CSI sequence (text: what follows ESC [, the final byte last).
 void decode_csi(std::string_view text, ParsedInput& out) {
   const char final = text.back();
@@ -262,6 +264,7 @@ void decode_csi(std::string_view text, ParsedInput& out) {
     // Answers to our queries; nothing else with '?' is a key.
     if (final == 'u') out.protocol_reply = true;
     if (final == 'c') out.attributes_reply = true;
+    if (final == 'y') decode_mode_report(body, out);
     return;
   }
   if (marker != 0) return;  // SGR mouse reports (ESC [ <), other private sequences
@@ -334,8 +337,9 @@ void decode_ss3(std::string_view text, ParsedInput& out) {
 }  // namespace
 
 KeyParser::KeyParser(std::vector<TerminalKeyString> key_strings, bool utf8)
-    : key_strings_(std::move(key_strings)), utf8_(utf8) {
-  // Only escape sequences: single bytes (kbs as ^H or DEL) are typed characters already.
+    : key_strings_(std::move(key_strings)), typed_(utf8) {
+  // Only escape sequences: single bytes (kbs as ^H or DEL) and strings of control
+  // characters (adm20's F1 as Ctrl-A) are typed characters already.
   // The keypad's application keys (ESC O p to y, M, j to o, X) stay the keypad's, also
   // where a description names them as corner keys or as function keys.
   std::erase_if(key_strings_, [](const TerminalKeyString& k) {
@@ -346,45 +350,81 @@ KeyParser::KeyParser(std::vector<TerminalKeyString> key_strings, bool utf8)
     const char final = k.bytes[2];
     return final == 'M' || final == 'X' || (final >= 'j' && final <= 'y');
   });
+  csi_m_is_key_ = std::any_of(key_strings_.begin(), key_strings_.end(),
+                              [](const TerminalKeyString& k) { return k.bytes == "\x1b[M"; });
 }
 
-bool KeyParser::pending() const { return state_ != State::Ground || typed_.incomplete(); }
+void KeyParser::expect_answers(std::int64_t now_ms) {
+  answers_outstanding_ = true;
+  answers_until_ms_ = now_ms + ANSWER_GIVE_UP_MS;
+}
+
+bool KeyParser::pending() const {
+  return state_ != State::Ground || !held_.empty() || typed_.incomplete();
+}
+
+// The Esc wait, as it stands for the bytes that came last.
+int KeyParser::esc_wait_ms() const {
+  const bool answer_due = answers_outstanding_ && last_byte_ms_ < answers_until_ms_;
+  return answer_due ? ANSWER_ESC_WAIT_MS : ESC_WAIT_MS;
+}
 
 int KeyParser::wait_ms(std::int64_t now_ms) const {
-  if (state_ == State::Ground) return -1;  // a cut character waits for its next byte
-  const std::int64_t left = last_byte_ms_ + ESC_WAIT_MS - now_ms;
+  // A cut character waits for its next byte without a limit.
+  if (state_ == State::Ground && held_.empty()) return -1;
+  const std::int64_t left = last_byte_ms_ + esc_wait_ms() - now_ms;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
 void KeyParser::feed(std::string_view bytes, std::int64_t now_ms, ParsedInput& out) {
   if (bytes.empty()) return;
   tick(now_ms, out);
-  for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);
+  if (in_paste_ && now_ms - last_byte_ms_ >= PASTE_GAP_MS) {
+    in_paste_ = false;
+    paste_end_seen_ = 0;
+  }
   last_byte_ms_ = now_ms;
+  for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);
 }
 
 void KeyParser::tick(std::int64_t now_ms, ParsedInput& out) {
-  if (state_ != State::Ground && now_ms - last_byte_ms_ >= ESC_WAIT_MS) expire(out);
+  const bool waiting = state_ != State::Ground || !held_.empty();
+  if (waiting && now_ms - last_byte_ms_ >= esc_wait_ms()) expire(out);
 }
 
-// The wait is over and the sequence is still open: a lone ESC is Esc, ESC and an
-// introducer alone is Alt and that key, anything longer is a sequence cut short.
+// The wait is over: held bytes give the key string they hold whole, or go the built-in
+// way, and whatever is still open ends as it is.
 void KeyParser::expire(ParsedInput& out) {
+  while (!held_.empty() || state_ != State::Ground) {
+    if (held_.empty()) {
+      expire_sequence(out);
+    } else if (held_match_ >= 0) {
+      emit_held_match(out);
+    } else {
+      release_held(out);
+    }
+  }
+}
+
+// A lone ESC is Esc (ESC ESC Alt-Esc), ESC and an introducer alone is Alt and that key,
+// anything longer is a sequence cut short.
+void KeyParser::expire_sequence(ParsedInput& out) {
   const bool alone = seq_.size() == 2 && !string_content_;
-  if (alt_prefix_) out.keys.push_back(ESC);
   switch (state_) {
     case State::Escape:
-      out.keys.push_back(ESC);
+      push_host_key(HostKey::Esc, Mods{false, alt_prefix_, false}, out);
       break;
     case State::Ss3:
     case State::Csi:
     case State::String:
+      if (alt_prefix_) out.keys.push_back(ESC);
       if (alone) push_alt_key(static_cast<std::uint8_t>(seq_[1]), out);
       break;
     case State::AltChar:
-      typed_ = Utf8Decoder{};
-      break;
+      typed_.reset();
+      [[fallthrough]];
     default:
+      if (alt_prefix_) out.keys.push_back(ESC);
       break;
   }
   state_ = State::Ground;
@@ -410,7 +450,103 @@ void KeyParser::abort_sequence(std::uint8_t b, ParsedInput& out) {
   byte(b, out);
 }
 
+// Every byte comes here: a paste takes its bytes; the terminal's own key strings are tried
+// before the built-in rules, so an ESC from the idle state is held while the bytes after it
+// can still become one of them.
 void KeyParser::byte(std::uint8_t b, ParsedInput& out) {
+  if (in_paste_) return paste_byte(b, out);
+  if (!held_.empty()) return hold_byte(b, out);
+  if (b == ESC && state_ == State::Ground && !key_strings_.empty()) {
+    typed_.reset();
+    held_.assign(1, static_cast<char>(ESC));
+    held_match_ = -1;
+    held_match_length_ = 0;
+    held_alt_ = false;
+    return;
+  }
+  generic_byte(b, out);
+}
+
+void KeyParser::hold_byte(std::uint8_t b, ParsedInput& out) {
+  const auto begins_key_string = [this](std::string_view bytes) {
+    return std::any_of(key_strings_.begin(), key_strings_.end(), [&](const TerminalKeyString& k) {
+      return k.bytes.size() > bytes.size() && std::string_view(k.bytes).substr(0, bytes.size()) == bytes;
+    });
+  };
+  // ESC ESC: the first is Alt for the key string that the second may begin.
+  if (held_.size() == 1 && !held_alt_ && b == ESC && !begins_key_string("\x1b\x1b")) {
+    held_alt_ = true;
+    return;
+  }
+  held_.push_back(static_cast<char>(b));
+  // Where two keys have one string, the first named wins.
+  for (std::size_t i = 0; i < key_strings_.size() && held_match_length_ != held_.size(); ++i) {
+    if (key_strings_[i].bytes == held_) {
+      held_match_ = static_cast<int>(i);
+      held_match_length_ = held_.size();
+    }
+  }
+  if (begins_key_string(held_)) return;  // a longer string may still come
+  if (held_match_ >= 0) return emit_held_match(out);
+  release_held(out);
+}
+
+// The longest key string the held bytes hold whole; the bytes after it start afresh.
+void KeyParser::emit_held_match(ParsedInput& out) {
+  const TerminalKeyString& k = key_strings_[static_cast<std::size_t>(held_match_)];
+  Mods mods = k.mods;
+  mods.alt = mods.alt || held_alt_;
+  const std::string rest = held_.substr(held_match_length_);
+  held_.clear();
+  held_match_ = -1;
+  held_alt_ = false;
+  push_host_key(k.key, mods, out);
+  for (char c : rest) byte(static_cast<std::uint8_t>(c), out);
+}
+
+// No key string: the held bytes go the built-in way, from their ESC.
+void KeyParser::release_held(ParsedInput& out) {
+  const std::string bytes = std::move(held_);
+  const bool alt = held_alt_;
+  held_.clear();
+  held_match_ = -1;
+  held_alt_ = false;
+  if (alt) generic_byte(ESC, out);
+  generic_byte(static_cast<std::uint8_t>(bytes[0]), out);
+  for (std::size_t i = 1; i < bytes.size(); ++i) byte(static_cast<std::uint8_t>(bytes[i]), out);
+}
+
+// Inside a bracketed paste: printable characters are typed keys; control characters (NUL,
+// Enter, Esc, Ctrl-C, Ctrl-\) and escape sequences are none. Only the end marker counts.
+void KeyParser::paste_byte(std::uint8_t b, ParsedInput& out) {
+  static constexpr std::string_view PASTE_END = "\x1b[201~";
+  if (b == static_cast<std::uint8_t>(PASTE_END[paste_end_seen_])) {
+    if (++paste_end_seen_ == PASTE_END.size()) {
+      in_paste_ = false;
+      paste_end_seen_ = 0;
+    }
+    return;
+  }
+  // Not the end marker after all: what followed its ESC was pasted text.
+  for (std::size_t i = 1; i < paste_end_seen_; ++i) push_typed_byte(static_cast<std::uint8_t>(PASTE_END[i]), out);
+  paste_end_seen_ = b == ESC ? 1 : 0;
+  if (b < 0x20 || b == DEL) {
+    typed_.reset();
+    return;
+  }
+  push_typed_byte(b, out);
+}
+
+// A typed byte as a key: ASCII as it is, other bytes as the character they complete.
+void KeyParser::push_typed_byte(std::uint8_t b, ParsedInput& out) {
+  if (b < 0x80) {
+    typed_.reset();  // an ASCII byte ends any character begun
+    return push_decoded(decode_typed_char(b), out);
+  }
+  if (const std::optional<char32_t> ch = typed_.feed(b)) push_typed_char(*ch, out);
+}
+
+void KeyParser::generic_byte(std::uint8_t b, ParsedInput& out) {
   switch (state_) {
     case State::Ground: return ground(b, out);
     case State::Escape: return escape(b, out);
@@ -428,9 +564,9 @@ void KeyParser::byte(std::uint8_t b, ParsedInput& out) {
     case State::AltChar:
       // Alt and a character beyond ASCII: no PC key; the character's bytes are dropped.
       if (b < 0x80) {
-        typed_ = Utf8Decoder{};
+        typed_.reset();
         state_ = State::Ground;
-        return ground(b, out);
+        return byte(b, out);
       }
       if (typed_.feed(b) || !typed_.incomplete()) state_ = State::Ground;
       return;
@@ -438,13 +574,11 @@ void KeyParser::byte(std::uint8_t b, ParsedInput& out) {
 }
 
 void KeyParser::ground(std::uint8_t b, ParsedInput& out) {
-  if (b < 0x80) {
-    typed_ = Utf8Decoder{};  // an ASCII byte ends any character begun
-    if (b == ESC) return start_escape();
-    return push_decoded(decode_typed_char(b), out);
+  if (b == ESC) {
+    typed_.reset();
+    return start_escape();
   }
-  if (!utf8_) return;
-  if (const std::optional<char32_t> ch = typed_.feed(b)) push_typed_char(*ch, out);
+  push_typed_byte(b, out);
 }
 
 void KeyParser::escape(std::uint8_t b, ParsedInput& out) {
@@ -456,9 +590,10 @@ void KeyParser::escape(std::uint8_t b, ParsedInput& out) {
     default: break;
   }
   if (b == ESC) {
-    // ESC ESC: the first may be Alt for the key that the second begins.
-    if (alt_prefix_) out.keys.push_back(ESC);
-    alt_prefix_ = true;
+    // ESC ESC: the first may be Alt for the key that the second begins. A third ESC makes
+    // the first two Alt-Esc and begins afresh.
+    if (alt_prefix_) push_host_key(HostKey::Esc, Mods{false, true, false}, out);
+    alt_prefix_ = !alt_prefix_;
     seq_.assign(1, static_cast<char>(ESC));
     return;
   }
@@ -468,8 +603,9 @@ void KeyParser::escape(std::uint8_t b, ParsedInput& out) {
   for (const TerminalKeyString& k : key_strings_) {
     if (k.bytes == seq_) {
       seq_.clear();
-      if (alt) out.keys.push_back(ESC);
-      return push_host_key(k.key, Mods{}, out);
+      Mods mods = k.mods;
+      mods.alt = mods.alt || alt;
+      return push_host_key(k.key, mods, out);
     }
   }
   seq_.clear();
@@ -478,8 +614,7 @@ void KeyParser::escape(std::uint8_t b, ParsedInput& out) {
   if (b == DEL) return push_host_key(HostKey::Backspace, Mods{false, true, false}, out);
   if (b >= 0x80) {
     // Alt and a character beyond ASCII: its bytes go, and with them nothing.
-    typed_ = Utf8Decoder{};
-    if (!utf8_) return;
+    typed_.reset();
     typed_.feed(b);
     if (typed_.incomplete()) state_ = State::AltChar;
     return;
@@ -506,8 +641,8 @@ void KeyParser::sequence(std::uint8_t b, ParsedInput& out) {
   const bool rxvt_shift = state_ == State::Csi && b == '$' && !seq_overflow_ && seq_.size() > 3 &&
                           std::all_of(seq_.begin() + 2, seq_.end() - 1,
                                       [](char c) { return c >= '0' && c <= '9'; });
-  if (state_ == State::Csi && b == 'M' && seq_.size() == 3) {
-    // An X10 mouse report: three raw bytes follow.
+  if (state_ == State::Csi && b == 'M' && seq_.size() == 3 && !csi_m_is_key_) {
+    // An X10 mouse report: three raw bytes follow (unless the terminal names it a key).
     state_ = State::Mouse;
     mouse_left_ = 3;
     return;
@@ -525,35 +660,41 @@ void KeyParser::finish_sequence(ParsedInput& out) {
   seq_overflow_ = false;
   alt_prefix_ = false;
   if (overflow) return;
-  ParsedInput key;
-  bool known = false;
+  if (text == "\x1b[200~") {
+    // A bracketed paste begins.
+    in_paste_ = true;
+    paste_end_seen_ = 0;
+    typed_.reset();
+    return;
+  }
   for (const TerminalKeyString& k : key_strings_) {
     if (k.bytes == text) {
-      push_host_key(k.key, Mods{}, key);
-      known = true;
-      break;
+      Mods mods = k.mods;
+      mods.alt = mods.alt || alt;
+      return push_host_key(k.key, mods, out);
     }
   }
-  if (!known) {
-    const std::string_view rest = std::string_view(text).substr(2);
-    if (kind == State::Csi) {
-      decode_csi(rest, key);
-    } else if (kind == State::Ss3) {
-      decode_ss3(rest, key);
-    } else if (rest.size() == 2 && rest[1] >= 'A' && rest[1] <= 'E') {
-      // The Linux console's F1 to F5: ESC [ [ A to E.
-      push_host_key(static_cast<HostKey>(static_cast<int>(HostKey::F1) + (rest[1] - 'A')), Mods{}, key);
-    }
+  ParsedInput key;
+  const std::string_view rest = std::string_view(text).substr(2);
+  if (kind == State::Csi) {
+    decode_csi(rest, key);
+  } else if (kind == State::Ss3) {
+    decode_ss3(rest, key);
+  } else if (rest.size() == 2 && rest[1] >= 'A' && rest[1] <= 'E') {
+    // The Linux console's F1 to F5: ESC [ [ A to E.
+    push_host_key(static_cast<HostKey>(static_cast<int>(HostKey::F1) + (rest[1] - 'A')), Mods{}, key);
   }
+  if (key.attributes_reply) answers_outstanding_ = false;
   out.protocol_reply = out.protocol_reply || key.protocol_reply;
   out.attributes_reply = out.attributes_reply || key.attributes_reply;
+  out.mode_reports.insert(out.mode_reports.end(), key.mode_reports.begin(),
+                          key.mode_reports.end());
   out.is_break = out.is_break || key.is_break;
   if (alt) {
     // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
     // function key, nothing for the others (Alt is never Esc).
     if (key.keys.size() != 2 || key.keys[0] != 0) return;
-    const ExtendedKeyCodes* codes = extended_key_codes_of_scan(key.keys[1]);
-    if (codes != nullptr && codes->alt != 0) push_extended(codes->alt, out);
+    if (const std::uint8_t scan = alt_form_of_scan(key.keys[1])) push_extended(scan, out);
     return;
   }
   out.keys.insert(out.keys.end(), key.keys.begin(), key.keys.end());
@@ -562,32 +703,40 @@ void KeyParser::finish_sequence(ParsedInput& out) {
 void KeyParser::string_byte(std::uint8_t b, ParsedInput& out) {
   if (string_esc_) {
     string_esc_ = false;
-    if (b == '\\') {  // ST: the string is over
-      state_ = State::Ground;
-      seq_.clear();
-      alt_prefix_ = false;
-      return;
-    }
+    if (b == '\\') return finish_string(out);  // ST: the string is over
     // Another sequence begins: the string is dropped.
     state_ = State::Ground;
     seq_.clear();
     alt_prefix_ = false;
-    start_escape();
-    return escape(b, out);
+    byte(ESC, out);
+    return byte(b, out);
   }
   if (b == ESC) {
     string_esc_ = true;
     string_content_ = true;
     return;
   }
-  if (b == BEL) {  // OSC's other terminator
-    state_ = State::Ground;
-    seq_.clear();
-    alt_prefix_ = false;
-    return;
-  }
+  if (b == BEL) return finish_string(out);  // OSC's other terminator
   if (b < 0x20) return abort_sequence(b, out);  // a key pressed in the middle: its own
   string_content_ = true;
+  // An OSC string's text is kept for the answers it may be; a longer one is no answer.
+  if (seq_[1] == ']' && !seq_overflow_) {
+    if (seq_.size() < SEQUENCE_MAX)
+      seq_.push_back(static_cast<char>(b));
+    else
+      seq_overflow_ = true;
+  }
+}
+
+// A string sequence ended: an OSC string may be the answer to the background query;
+// nothing of any string is a key.
+void KeyParser::finish_string(ParsedInput& out) {
+  if (seq_.size() > 2 && seq_[1] == ']' && !seq_overflow_)
+    decode_background_reply(std::string_view(seq_).substr(2), out);
+  state_ = State::Ground;
+  seq_.clear();
+  seq_overflow_ = false;
+  alt_prefix_ = false;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/posix/break_signal.h"
@@ -18,13 +19,22 @@ namespace platform {
 
 namespace {
 
-// The answer to our queries comes within a round trip; an end sooner than this after the
-// query waits for it, so that it is not left for the shell to read as typed text.
+// The answers to our queries come within a round trip: the first screen waits for them
+// this long at most. An end sooner than LATE_ANSWER_WAIT_MS after the queries waits for an
+// answer still outstanding, so that it is not left for the shell to read as typed text.
 constexpr int ANSWER_WAIT_MS = 200;
-constexpr const char* PROTOCOL_QUERY = "\x1b[?u\x1b[c";
+constexpr int LATE_ANSWER_WAIT_MS = 500;
+// The keyboard protocol, the background colour (OSC 11), the modes whose state is given
+// back at the end (alternate scroll 1007, bracketed paste 2004, by DECRQM), and the device
+// attributes last: every terminal answers those, after the answers it has to the others.
+constexpr const char* KEYBOARD_QUERY = "\x1b[?u";
+constexpr const char* BACKGROUND_QUERY = "\x1b]11;?\x1b\\";
+constexpr const char* MODE_AND_ATTRIBUTES_QUERIES = "\x1b[?1007$p\x1b[?2004$p\x1b[c";
 // Only "disambiguate escape codes": Esc comes as ESC [ 27 u, so it needs no wait.
 constexpr const char* PROTOCOL_ON = "\x1b[>1u";
 constexpr const char* PROTOCOL_POP = "\x1b[<u";
+// The same flags set again on the mode pushed, for a terminal that may have lost them.
+constexpr const char* PROTOCOL_AGAIN = "\x1b[=1;1u";
 
 std::int64_t now_ms() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -39,7 +49,9 @@ void drain(int fd) {
 }
 
 // The key strings terminfo knows for the terminal. Its keypad corner keys (ka1 ...) are
-// left out: they are the keypad's digits in application mode.
+// left out: they are the keypad's digits in application mode. The cursor and editing keys
+// come first, so that where a description gives two keys one string (cons25's kcbt and
+// kf14), the first one named wins.
 std::vector<TerminalKeyString> terminfo_key_strings() {
   struct Name {
     const char* cap;
@@ -50,16 +62,24 @@ std::vector<TerminalKeyString> terminfo_key_strings() {
       {"kcuf1", HostKey::Right},  {"khome", HostKey::Home},  {"kend", HostKey::End},
       {"kpp", HostKey::PgUp},     {"knp", HostKey::PgDn},    {"kich1", HostKey::Insert},
       {"kdch1", HostKey::Delete}, {"kcbt", HostKey::BackTab}, {"kent", HostKey::Enter},
-      {"kfnd", HostKey::Home},    {"kslt", HostKey::End},    {"kf1", HostKey::F1},
-      {"kf2", HostKey::F2},       {"kf3", HostKey::F3},      {"kf4", HostKey::F4},
-      {"kf5", HostKey::F5},       {"kf6", HostKey::F6},      {"kf7", HostKey::F7},
-      {"kf8", HostKey::F8},       {"kf9", HostKey::F9},      {"kf10", HostKey::F10},
-      {"kf11", HostKey::F11},     {"kf12", HostKey::F12},
+      {"kfnd", HostKey::Home},    {"kslt", HostKey::End},
   };
   std::vector<TerminalKeyString> strings;
   for (const Name& n : NAMES) {
     std::string bytes = terminfo::string_capability(n.cap);
     if (!bytes.empty()) strings.push_back({std::move(bytes), n.key});
+  }
+  // kf1 to kf12 are the function keys, kf13 to kf24 the same with Shift, kf25 to kf36 with
+  // Ctrl, as terminfo's descriptions number them.
+  static constexpr HostKey F_KEYS[] = {HostKey::F1, HostKey::F2, HostKey::F3,  HostKey::F4,
+                                       HostKey::F5, HostKey::F6, HostKey::F7,  HostKey::F8,
+                                       HostKey::F9, HostKey::F10, HostKey::F11, HostKey::F12};
+  for (int number = 1; number <= 36; ++number) {
+    std::string bytes = terminfo::string_capability(("kf" + std::to_string(number)).c_str());
+    if (bytes.empty()) continue;
+    const int group = (number - 1) / 12;
+    const KeyMods mods{group == 1, false, group == 2};
+    strings.push_back({std::move(bytes), F_KEYS[(number - 1) % 12], mods});
   }
   return strings;
 }
@@ -77,10 +97,13 @@ TerminalInput::~TerminalInput() = default;
 // A terminal that is gone loses the bytes.
 void TerminalInput::send(const std::string& bytes) const { write_all(out_fd_, bytes); }
 
-void TerminalInput::start() {
-  send(PROTOCOL_QUERY);
+void TerminalInput::start(bool ask_background) {
+  std::string queries = KEYBOARD_QUERY;
+  if (ask_background) queries += BACKGROUND_QUERY;
+  send(queries + MODE_AND_ATTRIBUTES_QUERIES);
   awaiting_answer_ = true;
   asked_ms_ = now_ms();
+  parser_.expect_answers(asked_ms_);
 }
 
 // The answers to our queries are acted on here; keys go to the queue, break to its flag.
@@ -91,6 +114,7 @@ void TerminalInput::handle(const ParsedInput& parsed, std::deque<std::uint8_t>& 
     send(PROTOCOL_ON);
   }
   if (parsed.attributes_reply) awaiting_answer_ = false;
+  note_answers(parsed);
   if (parsed.is_break) raise_break();
   keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
 }
@@ -108,7 +132,8 @@ bool TerminalInput::read_available(std::int64_t now, ParsedInput& parsed) {
 
 InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
   const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
-  for (;;) {
+  // A wait of 0 still looks at the terminal once.
+  for (bool looked = false;; looked = true) {
     const std::int64_t now = now_ms();
     ParsedInput parsed;
     parser_.tick(now, parsed);
@@ -119,7 +144,7 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
     int sleep_ms = parser_.wait_ms(now);
     if (deadline >= 0) {
       const std::int64_t left = deadline - now;
-      if (left <= 0 && sleep_ms != 0) return InputEvent::Nothing;
+      if (left <= 0 && sleep_ms != 0 && looked) return InputEvent::Nothing;
       if (sleep_ms < 0 || left < sleep_ms) sleep_ms = static_cast<int>(left < 0 ? 0 : left);
     }
     struct pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {break_wake_fd(), POLLIN, 0}};
@@ -140,21 +165,45 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
   }
 }
 
+// The background colour and the mode reports, whenever they come.
+void TerminalInput::note_answers(const ParsedInput& parsed) {
+  if (parsed.background_light >= 0) background_light_ = parsed.background_light;
+  if (mode_report_hook_ == nullptr) return;
+  for (const ParsedInput::ModeReport& report : parsed.mode_reports)
+    mode_report_hook_(report.mode, report.state);
+}
+
+void TerminalInput::await_answers(std::deque<std::uint8_t>& keys) {
+  while (awaiting_answer_) {
+    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
+    if (left <= 0) return;
+    struct pollfd fd = {tty_fd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(fd.revents & POLLIN)) return;
+    ParsedInput parsed;
+    if (!read_available(now_ms(), parsed)) return;
+    handle(parsed, keys);
+  }
+}
+
 void TerminalInput::settle() {
   std::deque<std::uint8_t> dropped;
   while (awaiting_answer_) {
-    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
+    const std::int64_t left = asked_ms_ + LATE_ANSWER_WAIT_MS - now_ms();
     if (left <= 0) break;
     struct pollfd fd = {tty_fd_, POLLIN, 0};
     if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN)) break;
     ParsedInput parsed;
     if (!read_available(now_ms(), parsed)) break;
     if (parsed.attributes_reply) awaiting_answer_ = false;
+    note_answers(parsed);
   }
   awaiting_answer_ = false;
 }
 
 const char* keyboard_take_bytes() { return PROTOCOL_ON; }
 const char* keyboard_give_back_bytes() { return PROTOCOL_POP; }
+const char* keyboard_again_bytes() { return PROTOCOL_AGAIN; }
 
 }  // namespace platform

@@ -57,11 +57,7 @@ TerminalOutput::TerminalOutput(TerminalCaps caps, DrawStyle style, Sink sink, in
         &caps_.bold, &caps_.blink, &caps_.rev, &caps_.smul, &caps_.invis, &caps_.civis,
         &caps_.cnorm, &caps_.rmam, &caps_.smam, &caps_.bel})
     *cap = without_padding(*cap);
-  for (int b = 0; b < 256; ++b) {
-    auto byte = static_cast<std::uint8_t>(b);
-    glyph_[static_cast<std::size_t>(b)] =
-        style_.utf8 ? utf8_of(cp437_to_unicode(byte)) : std::string(1, cp437_to_ascii(byte));
-  }
+  set_style(style_);
   resized(term_rows);
 }
 
@@ -101,7 +97,8 @@ TerminalOutput::Look TerminalOutput::look_of(std::uint8_t attr) const {
     return look;
   }
   if (attr & 0x80) look.flags |= BLINK;
-  if (fg == 7 && bg == 0) return look;  // light grey on black: the terminal's own colours
+  // Light grey on black: the terminal's own colours, where its background is dark.
+  if (fg == 7 && bg == 0 && !style_.pc_colours) return look;
   int ansi_fg = ANSI_OF_PC[fg & 7];
   if (fg & 8) {
     if (caps_.colours >= 16)
@@ -110,9 +107,10 @@ TerminalOutput::Look TerminalOutput::look_of(std::uint8_t attr) const {
       look.flags |= BOLD;
   }
   look.fg = ansi_fg;
-  // Black is the terminal's own background everywhere, as erased and scrolled-in cells
-  // show it, so that no cell the screen memory holds as black shows another black.
-  look.bg = bg == 0 ? -1 : ANSI_OF_PC[bg];
+  // On a dark background black is the terminal's own background everywhere, as erased and
+  // scrolled-in cells show it, so that no cell the screen memory holds as black shows
+  // another black. Otherwise black is drawn as black, like every other colour.
+  look.bg = bg == 0 && !style_.pc_colours ? -1 : ANSI_OF_PC[bg];
   return look;
 }
 
@@ -123,7 +121,7 @@ TerminalOutput::Target TerminalOutput::target_at(const std::uint8_t* cells, int 
   Target t;
   t.ch = cells[at];
   t.trailing = col >= trailing_from;
-  if (!t.trailing) t.look = look_of(cells[at + 1]);
+  t.look = t.trailing ? erase_look() : look_of(cells[at + 1]);
   return t;
 }
 
@@ -297,7 +295,8 @@ void TerminalOutput::scroll_rows(int top, int bottom, bool up) {
 // blanks is erased to the line's end when that is shorter than writing it.
 void TerminalOutput::diff_row(const std::uint8_t* cells, int row) {
   int trailing_from = SCREEN_COLS + 1;
-  for (int col = SCREEN_COLS; col >= 1; --col) {
+  // Where an erase cannot make black cells, every blank is written.
+  for (int col = SCREEN_COLS; col >= 1 && erases_to_black(); --col) {
     int at = ScreenMemory::offset(col, row);
     if (!is_blank(cells[at]) || (cells[at + 1] & 0x70) != 0) break;
     trailing_from = col;
@@ -316,9 +315,7 @@ void TerminalOutput::diff_row(const std::uint8_t* cells, int row) {
   int write_to = SCREEN_COLS;
   bool erase_tail = false;
   if (first_tail != 0 && !caps_.el.empty()) {
-    bool needs_reset = !look_known_ || (look_.bg != -1 && look_.bg != 0) ||
-                       (look_.flags & ~(BOLD | BLINK)) != 0;
-    std::size_t erase_cost = caps_.el.size() + (needs_reset ? caps_.sgr0.size() : 0);
+    std::size_t erase_cost = caps_.el.size() + erase_prefix().size();
     if (static_cast<std::size_t>(last_tail - first_tail + 1) > erase_cost) {
       erase_tail = true;
       write_to = first_tail - 1;
@@ -481,18 +478,46 @@ void TerminalOutput::set_look(const Look& want) {
   look_known_ = true;
 }
 
-// Before anything that erases: a terminal with bce paints erased cells in its current
-// background, so the erase is made in the colours the cells are cleared to, the default
-// background (black), with no reverse or underline that a blank could show.
+// The bytes that set the look an erase is made in, from the current look; empty when it
+// is current already. A terminal with bce paints erased cells in its current background,
+// so the erase is made in the colours the cells are cleared to, with no reverse or
+// underline that a blank could show: the default background where it stands for black,
+// else black itself. A terminal without bce erases to its default background whatever
+// the look.
+std::string TerminalOutput::erase_prefix() const {
+  const Look want = erase_look();
+  if (look_known_ && look_.bg == want.bg && (look_.flags & ~(BOLD | BLINK)) == 0) return {};
+  if (style_.pc_colours && !style_.mono && !caps_.bce) return {};
+  const bool reset = !look_known_ || look_.flags != 0 || (want.fg < 0 && look_.fg >= 0) ||
+                     (want.bg < 0 && look_.bg >= 0);
+  std::string bytes = reset ? caps_.sgr0 : std::string();
+  const Look from = reset ? Look{} : look_;
+  if (want.fg >= 0 && want.fg != from.fg) bytes += terminfo::expanded(caps_.setaf, want.fg);
+  if (want.bg >= 0 && want.bg != from.bg) bytes += terminfo::expanded(caps_.setab, want.bg);
+  return bytes;
+}
+
+// Before anything that erases: the erase's look set (see erase_prefix).
 void TerminalOutput::prepare_erase() {
-  if (look_known_ && look_.bg == -1 && (look_.flags & ~(BOLD | BLINK)) == 0) return;
-  emit(caps_.sgr0);
-  look_ = Look{};
+  const std::string bytes = erase_prefix();
+  if (bytes.empty()) return;
+  emit(bytes);
+  look_ = erase_look();
   look_known_ = !caps_.sgr0.empty();
 }
 
-// The look of a cell just erased (after prepare_erase): the default background.
-TerminalOutput::Look TerminalOutput::erase_look() const { return Look{}; }
+// The look of a cell just erased (after prepare_erase): black where the terminal paints
+// the erase's background and the PC's colours are drawn, else the default background.
+TerminalOutput::Look TerminalOutput::erase_look() const {
+  if (style_.pc_colours && !style_.mono && caps_.bce) return Look{ANSI_OF_PC[7], 0, 0};
+  return Look{};
+}
+
+// True when an erased cell shows the PC's black: the terminal's background stands for it,
+// or the terminal paints erased cells in the black of the current look.
+bool TerminalOutput::erases_to_black() const {
+  return !style_.pc_colours || style_.mono || caps_.bce;
+}
 
 // The scroll region set, if it is not already; the cursor is then anywhere.
 void TerminalOutput::set_region(int top, int bottom) {
@@ -539,6 +564,16 @@ void TerminalOutput::send_title(const std::uint8_t* cells) {
   out_ += "\x1b]2;" + text + "\x1b\\";
   title_sent_ = std::move(text);
   title_known_ = true;
+}
+
+void TerminalOutput::set_style(DrawStyle style) {
+  style_ = style;
+  for (int b = 0; b < 256; ++b) {
+    auto byte = static_cast<std::uint8_t>(b);
+    glyph_[static_cast<std::size_t>(b)] =
+        style_.utf8 ? utf8_of(cp437_to_unicode(byte)) : std::string(1, cp437_to_ascii(byte));
+  }
+  resized(term_rows_, hidden_rows_);
 }
 
 void TerminalOutput::ring_bell() {

@@ -24,16 +24,20 @@ struct TerminalCaps {
       blink, rev, smul, invis, civis, cnorm, rmam, smam, bel;
   bool am = false;    // writing the last column moves the cursor on
   bool xenl = false;  // ... but only at the next character
+  bool bce = false;   // erasing paints the current background
   bool title = false;  // the terminal shows a title set by OSC 2
   int colours = 0;
   bool lf_returns = false;  // the terminal line sends LF as CR LF
 };
 
 // How the cells are drawn: UTF-8 glyphs or ASCII look-alikes, colours or the monochrome
-// display's look.
+// display's look. pc_colours (for a light or unknown background): every cell in the PC's
+// own colours, black as black, never the terminal's default colours; otherwise the PC's
+// black is the terminal's own background and light grey on black its default colours.
 struct DrawStyle {
   bool utf8 = true;
   bool mono = false;
+  bool pc_colours = false;
 };
 
 class TerminalOutput {
@@ -60,6 +64,9 @@ class TerminalOutput {
 
   // Rings the terminal's bell at once.
   void ring_bell();
+
+  // Draws in another style from the next present on, which redraws everything.
+  void set_style(DrawStyle style);
 
  private:
   // A look as SGR draws it: colours as terminal colour numbers, -1 the terminal's default.
@@ -95,8 +102,10 @@ class TerminalOutput {
   std::string motion(int row, int col) const;
   bool can_write_through(int row, int from_col, int to_col) const;
   void set_look(const Look& want);
+  std::string erase_prefix() const;
   void prepare_erase();
   Look erase_look() const;
+  bool erases_to_black() const;
   void set_region(int top, int bottom);
   void send_title(const std::uint8_t* cells);
   // The screen rows the terminal shows: first_row() to last_row().

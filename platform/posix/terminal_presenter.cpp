@@ -40,7 +40,25 @@ constexpr std::uint8_t CTRL_L = 12;
 // The keyboard protocol's give-back goes into the session's one give-back string, ready
 // before the mode is on, so that every end pops it while still on the alternate screen.
 void note_keyboard_protocol_on() {
-  terminal_session::keyboard_protocol_on(keyboard_take_bytes(), keyboard_give_back_bytes());
+  terminal_session::keyboard_protocol_on(keyboard_take_bytes(), keyboard_give_back_bytes(),
+                                         keyboard_again_bytes());
+}
+
+// The background the environment tells (COLORFGBG, "fg;bg" or "fg;default;bg" as rxvt and
+// Konsole set it): 1 light, 0 dark, -1 not told. The PC-like colours 0-6 and 8 are dark.
+int environment_background_light() {
+  const char* value = std::getenv("COLORFGBG");
+  if (value == nullptr) return -1;
+  const std::string_view text(value);
+  const std::size_t last = text.rfind(';');
+  if (last == std::string_view::npos) return -1;
+  const std::string_view bg = text.substr(last + 1);
+  if (bg.empty() || bg.size() > 2 || !std::all_of(bg.begin(), bg.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return -1;
+  const int colour = std::atoi(std::string(bg).c_str());
+  return colour <= 6 || colour == 8 ? 0 : 1;
 }
 
 using terminfo::flag_capability;
@@ -78,7 +96,7 @@ TerminalType look_up_terminal_type(const char* name) {
 }
 
 // The terminal types that would take an OSC string for something else (the Linux
-// console reads ESC ] as its palette commands).
+// console reads ESC ] as its palette commands): no title and no background query.
 bool takes_title_strings(const char* name) {
   return std::strncmp(name, "linux", 5) != 0 && std::strncmp(name, "con", 3) != 0;
 }
@@ -95,8 +113,10 @@ SessionCaps read_session_capabilities(const char* name) {
   caps.sgr0 = string_capability("sgr0");
   caps.cnorm = string_capability("cnorm");
   caps.title_stack = takes_title_strings(name);
-  // The wheel as arrows goes with the private modes of an xterm-like alternate screen.
+  // The wheel as arrows and bracketed paste go with the private modes of an xterm-like
+  // alternate screen.
   caps.alternate_scroll = caps.smcup.rfind("\x1b[?", 0) == 0;
+  caps.bracketed_paste = caps.alternate_scroll;
   return caps;
 }
 
@@ -129,6 +149,7 @@ TerminalCaps read_capabilities(const char* name) {
   caps.bel = string_capability("bel");
   caps.am = flag_capability("am");
   caps.xenl = flag_capability("xenl");
+  caps.bce = flag_capability("bce");
   caps.title = takes_title_strings(name);
   int colours = terminfo::number_capability("colors");
   caps.colours = colours > 0 ? colours : 0;
@@ -151,11 +172,13 @@ class TerminalPresenter : public Presenter {
   void wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) override;
   void bell() override;
   void delay(int delay_ms) override;
+  bool tone_delay(int delay_ms, std::deque<std::uint8_t>& keys) override;
   int video_mode() const override { return mode_; }
   void shutdown() override;
 
  private:
   void redraw();
+  void choose_colours();
   void take_session_events();
   void read_size();
   // 24 rows show screen rows 2-25, the title row in the terminal's title.
@@ -173,6 +196,8 @@ class TerminalPresenter : public Presenter {
   bool down_ = false;
   int mode_ = 3;
   std::unique_ptr<TerminalOutput> output_;
+  DrawStyle style_;
+  bool colours_chosen_ = false;
   bool notice_shown_ = false;
   // The screen memory as last presented; a resize draws it again.
   std::array<std::uint8_t, VIDEOLEN> cells_{};
@@ -202,14 +227,17 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   read_size();
   terminal_session::start(session_caps, term_rows_);
   // Asked on the alternate screen, where the terminal keeps the keyboard mode it pushes.
-  input_->start();
+  // The answers are awaited at the first drawing (choose_colours), while the program
+  // builds its first screen meanwhile.
+  input_->set_mode_report_hook(terminal_session::mode_reported);
+  input_->start(takes_title_strings(name));
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) == 0)
     caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   const char* no_color = std::getenv("NO_COLOR");
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
-  output_ = std::make_unique<TerminalOutput>(caps, DrawStyle{utf8, mode_ == 7}, write_to_terminal,
-                                             term_rows_);
+  style_ = DrawStyle{utf8, mode_ == 7, true};
+  output_ = std::make_unique<TerminalOutput>(caps, style_, write_to_terminal, term_rows_);
 
   // The screen memory starts blank in attribute 7; the alternate screen shows it blank
   // already, and the first present draws everything.
@@ -221,6 +249,19 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   if (too_small()) redraw();
 }
 
+// Once, before anything is drawn: the answers to the start's queries awaited (keys typed
+// meanwhile wait), and the colours they tell chosen. Only a background known to be dark
+// stands for the PC's black; a light or an unknown one gets the PC's own colours.
+void TerminalPresenter::choose_colours() {
+  if (colours_chosen_) return;
+  colours_chosen_ = true;
+  input_->await_answers(held_);
+  int light = input_->background_light();
+  if (light < 0) light = environment_background_light();
+  style_.pc_colours = light != 0;
+  output_->set_style(style_);
+}
+
 // The terminal's own size; terminfo's only where the terminal tells none.
 void TerminalPresenter::read_size() {
   const TerminalSize size = terminal_session::terminal_size();
@@ -230,15 +271,20 @@ void TerminalPresenter::read_size() {
 
 // A resize or a continue after a stop: everything drawn again from the kept copy.
 void TerminalPresenter::take_session_events() {
+  terminal_session::take_stop_and_continue();
   const bool resized = terminal_session::take_resize_request();
   const bool repaint = terminal_session::take_repaint_request();
-  if (resized) read_size();
+  if (resized) {
+    read_size();
+    terminal_session::send_modes_again();
+  }
   if (resized || repaint) redraw();
 }
 
 // Brings the terminal up to date, doing nothing when the screen memory did not change.
 void TerminalPresenter::present(const ScreenMemory& screen) {
   if (down_) return;
+  choose_colours();
   take_session_events();
   if (shown_ == &screen && shown_generation_ == screen.generation()) return;
   bool same_screen = shown_ == &screen;
@@ -261,6 +307,7 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 // The terminal's look, region and cursor are taken as unknown, so that this also mends
 // what another program's output did to it.
 void TerminalPresenter::redraw() {
+  choose_colours();
   output_->resized(term_rows_, hidden_rows());
   if (!down_) terminal_session::resized(term_rows_);
   if (too_small()) {
@@ -299,6 +346,7 @@ bool TerminalPresenter::release_held_keys(std::deque<std::uint8_t>& keys) {
 // a resize or a continue wakes the wait too and is drawn at once.
 void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys) {
   if (down_) return;
+  choose_colours();
   take_session_events();
   if (release_held_keys(keys)) return;
   std::deque<std::uint8_t> fresh;
@@ -331,6 +379,29 @@ void TerminalPresenter::delay(int delay_ms) {
       }
       take_session_events();
     }
+  }
+}
+
+// A tone's wait ends at the first key: the rest of a burst is read while the tone sounds.
+bool TerminalPresenter::tone_delay(int delay_ms, std::deque<std::uint8_t>& keys) {
+  if (down_) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(delay_ms);
+  for (;;) {
+    const auto left_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             until - std::chrono::steady_clock::now())
+                             .count();
+    // With keys waiting already, one look at the terminal for a break behind them.
+    const int wait_ms = keys.empty() && left_ms > 0 ? static_cast<int>(left_ms) : 0;
+    std::deque<std::uint8_t> fresh;
+    if (input_->wait(wait_ms, fresh) == InputEvent::HungUp) {
+      raise_break();
+      return false;
+    }
+    take_session_events();
+    release_held_keys(keys);
+    queue_keys(fresh, keys);
+    if (!keys.empty()) return true;
+    if (break_pending() || std::chrono::steady_clock::now() >= until) return false;
   }
 }
 

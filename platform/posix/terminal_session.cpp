@@ -1,16 +1,21 @@
-// The terminal session: the line's modes before and during the run, the prepared take and
-// give-back bytes, and the handlers of the signals that end, stop or continue the program.
-// Everything a handler reads is prepared beforehand in fixed buffers; a handler writes,
-// sets the line's modes, sets a flag and wakes the key wait, nothing else.
+// The terminal session: the line's modes before and during the run, the take bytes, the
+// prepared give-back bytes, and the handlers of the signals that end, stop or continue the
+// program. Everything an ending signal's handler reads is prepared beforehand in fixed
+// buffers; it writes them, sets the line's modes and ends the program. The other handlers
+// set a flag and wake the key wait; the stop, the take-again and the modes sent again run
+// from the program's flow.
 #include "platform/posix/terminal_session.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/types.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
 #include <string_view>
 
@@ -24,8 +29,8 @@ namespace {
 
 constexpr std::string_view TITLE_PUSH = "\x1b[22;0t";
 constexpr std::string_view TITLE_POP = "\x1b[23;0t";
-constexpr std::string_view ALTERNATE_SCROLL_ON = "\x1b[?1007h";
-constexpr std::string_view ALTERNATE_SCROLL_OFF = "\x1b[?1007l";
+constexpr int ALTERNATE_SCROLL = 1007;
+constexpr int BRACKETED_PASTE = 2004;
 
 // Bytes a handler may write: filled while no handler can read them.
 struct Prepared {
@@ -36,8 +41,11 @@ struct Prepared {
 SessionCaps session_caps;
 std::string keyboard_push;  // the keyboard protocol's mode, once the terminal speaks it
 std::string keyboard_pop;
+std::string keyboard_again;
 int session_rows = 0;
-Prepared take_bytes;
+// The modes' states before the program, as the terminal reported them (0: not told).
+int alternate_scroll_before = 0;
+int bracketed_paste_before = 0;
 // Two give-back strings, so that a signal during a resize always finds a whole one.
 Prepared give_back_bytes[2];
 volatile sig_atomic_t give_back_index = 0;
@@ -48,6 +56,8 @@ volatile sig_atomic_t have_saved_modes = 0;
 volatile sig_atomic_t armed = 0;  // the terminal is in the program's hands
 volatile sig_atomic_t repaint_requested = 0;
 volatile sig_atomic_t resize_requested = 0;
+volatile sig_atomic_t suspend_requested = 0;
+volatile sig_atomic_t continued = 0;
 
 // The signals whose default ends the program, apart from those that stand for break
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and those that cannot be caught.
@@ -64,36 +74,39 @@ void append(Prepared& to, std::string_view cap) {
   }
 }
 
-// Writes prepared bytes from anywhere, a handler included.
-void write_prepared(const Prepared& p) { write_all(STDOUT_FILENO, p.bytes, p.length); }
+// Writes bytes from anywhere, a handler included.
+void write_bytes(const char* bytes, std::size_t length) {
+  write_all(STDOUT_FILENO, bytes, length);
+}
 
+// The line's modes set. SIGTTOU is held back meanwhile, so that a program that has just
+// been moved into the background is not stopped by it halfway through an end.
 void set_modes(const struct termios& modes) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
   while (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0 && errno == EINTR) {
   }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// The terminal back as it was: the give-back bytes, then the line's modes.
+// The terminal back as it was, while it is the program's: the give-back bytes, then the
+// line's modes.
 void hand_back() {
   const int saved_errno = errno;
-  if (armed) write_prepared(give_back_bytes[give_back_index]);
-  if (have_saved_modes) set_modes(saved_modes);
-  errno = saved_errno;
-}
-
-// The terminal taken again after a stop: our modes, the take bytes, a repaint asked for.
-void take_again() {
-  const int saved_errno = errno;
-  set_modes(raw_modes);
-  write_prepared(take_bytes);
-  repaint_requested = 1;
-  wake_key_wait();
+  if (armed) {
+    const Prepared& p = give_back_bytes[give_back_index];
+    write_bytes(p.bytes, p.length);
+    if (have_saved_modes) set_modes(saved_modes);
+  }
+  armed = 0;
   errno = saved_errno;
 }
 
 // Gives the terminal back, then lets the signal end the program as it would have.
 void on_ending_signal(int sig) {
   hand_back();
-  armed = 0;
   signal(sig, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -102,30 +115,17 @@ void on_ending_signal(int sig) {
   raise(sig);
 }
 
-// A suspend: the terminal given back, the stop itself, and on waking the handler again;
-// SIGCONT takes the terminal again.
-void on_suspend(int sig) {
-  hand_back();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, sig);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(sig);  // stops here until SIGCONT
-  struct sigaction again {};
-  again.sa_handler = on_suspend;
-  sigemptyset(&again.sa_mask);
-  again.sa_flags = SA_RESTART;
-  sigaction(sig, &again, nullptr);
+// A suspend asked for (SIGTSTP, Ctrl-Z where the line has it): the flow stops.
+void on_suspend(int) {
+  suspend_requested = 1;
+  wake_key_wait();
 }
 
 // A continue after any stop (SIGTSTP or SIGSTOP): a shell may have changed the modes and
 // shown its own screen in between.
 void on_continue(int) {
-  if (armed) take_again();
+  continued = 1;
+  wake_key_wait();
 }
 
 void on_resize(int) {
@@ -165,22 +165,115 @@ void install_signal_handlers() {
   install(SIGWINCH, on_resize, SA_RESTART);
 }
 
-// What takes the terminal, at start and again after a suspend.
-void prepare_take_bytes() {
-  take_bytes.length = 0;
-  append(take_bytes, session_caps.smcup);
-  if (session_caps.title_stack) append(take_bytes, TITLE_PUSH);
-  append(take_bytes, session_caps.smkx);
-  if (session_caps.alternate_scroll) append(take_bytes, ALTERNATE_SCROLL_ON);
-  append(take_bytes, keyboard_push);
+namespace {
+
+// DECSET or DECRST of a private mode.
+std::string private_mode(int mode, bool on) {
+  return "\x1b[?" + std::to_string(mode) + (on ? "h" : "l");
 }
+
+// What takes the terminal, at start and again after a suspend.
+std::string take_bytes() {
+  std::string bytes = session_caps.smcup;
+  if (session_caps.title_stack) bytes += TITLE_PUSH;
+  bytes += session_caps.smkx;
+  if (session_caps.alternate_scroll) bytes += private_mode(ALTERNATE_SCROLL, true);
+  if (session_caps.bracketed_paste) bytes += private_mode(BRACKETED_PASTE, true);
+  bytes += keyboard_push;
+  return bytes;
+}
+
+void send(const std::string& bytes) {
+  Prepared p;
+  append(p, bytes);
+  write_bytes(p.bytes, p.length);
+}
+
+// Does a shell with job control stand behind the program: a parent in another process
+// group of the same session? Without one the process group is orphaned, and the kernel
+// would discard the stop. A parent in the program's own group (sh -c) counts by its parent.
+bool job_control_parent() {
+  const pid_t group = getpgrp();
+  const pid_t session = getsid(0);
+  pid_t pid = getppid();
+  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+    if (getsid(pid) != session) return false;
+    if (getpgid(pid) != group) return true;
+    // The parent's parent, from /proc/PID/stat: "pid (name) state ppid ...".
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) return false;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2) return false;
+    pid = parent;
+  }
+  return false;
+}
+
+bool in_foreground() { return tcgetpgrp(STDIN_FILENO) == getpgrp(); }
+
+// Stops the program with the default action of sig (whatever its handler or an inherited
+// ignore), until a SIGCONT.
+void stop_with(int sig) {
+  struct sigaction dfl {}, before {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, &before);
+  raise(sig);
+  sigaction(sig, &before, nullptr);
+}
+
+// Waits, signals let through, until a continue has put the program into the foreground,
+// or a break asks it to end, or the terminal is gone. A shell's fg sends SIGCONT only to a
+// stopped job, so behind a shell the program stops as a read from the background would
+// (SIGTTIN); elsewhere it waits for a SIGCONT.
+void await_foreground() {
+  sigset_t cont, old;
+  sigemptyset(&cont);
+  sigaddset(&cont, SIGCONT);
+  sigprocmask(SIG_BLOCK, &cont, &old);
+  sigset_t waiting = old;
+  sigdelset(&waiting, SIGCONT);
+  while (!break_pending()) {
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    if (foreground < 0 || foreground == getpgrp()) break;
+    if (job_control_parent())
+      stop_with(SIGTTIN);
+    else
+      sigsuspend(&waiting);
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  continued = 0;
+}
+
+// The terminal given back, the stop itself (SIGTSTP's own default), and the run goes on
+// after a continue.
+void stop_here() {
+  hand_back();
+  continued = 0;
+  stop_with(SIGTSTP);
+}
+
+// The terminal taken again after a stop: our modes, the take bytes, a repaint asked for.
+void take_again() {
+  if (have_saved_modes) set_modes(raw_modes);
+  armed = 1;
+  send(take_bytes());
+  repaint_requested = 1;
+}
+
+}  // namespace
 
 void start(const SessionCaps& caps, int term_rows) {
   install_signal_handlers();
   session_caps = caps;
-  prepare_take_bytes();
 
   raw_modes = saved_modes;
+  resized(term_rows);
+  armed = 1;
   if (have_saved_modes) {
     // As curses' raw, noecho and nonl: every byte as typed, nothing echoed, CR stays CR
     // and LF moves down only.
@@ -191,25 +284,32 @@ void start(const SessionCaps& caps, int term_rows) {
     raw_modes.c_cc[VTIME] = 0;
     set_modes(raw_modes);
   }
-  resized(term_rows);
-  write_prepared(take_bytes);
-  armed = 1;
+  send(take_bytes());
 }
 
-void keyboard_protocol_on(std::string_view push, std::string_view pop) {
+void keyboard_protocol_on(std::string_view push, std::string_view pop, std::string_view again) {
   keyboard_push = push;
   keyboard_pop = pop;
-  prepare_take_bytes();
+  keyboard_again = again;
   resized(session_rows);
 }
 
+// The mode as it was found: on where the terminal said it was set, else off.
+std::string mode_as_found(int mode, int state_before) {
+  return private_mode(mode, state_before == 1 || state_before == 3);
+}
+
+// The give-back string is built into the buffer that no handler reads, then made current.
 void resized(int term_rows) {
   session_rows = term_rows;
   const int next = 1 - give_back_index;
   Prepared& p = give_back_bytes[next];
   p.length = 0;
   if (term_rows > 0) append(p, terminfo::expanded(session_caps.csr, 0, term_rows - 1));
-  if (session_caps.alternate_scroll) append(p, ALTERNATE_SCROLL_OFF);
+  if (session_caps.alternate_scroll)
+    append(p, mode_as_found(ALTERNATE_SCROLL, alternate_scroll_before));
+  if (session_caps.bracketed_paste)
+    append(p, mode_as_found(BRACKETED_PASTE, bracketed_paste_before));
   append(p, keyboard_pop);
   append(p, session_caps.rmkx);
   append(p, session_caps.sgr0);
@@ -220,10 +320,51 @@ void resized(int term_rows) {
   give_back_index = next;
 }
 
-void give_back() {
-  hand_back();
-  armed = 0;
+void mode_reported(int mode, int state) {
+  if (mode == ALTERNATE_SCROLL) alternate_scroll_before = state;
+  if (mode == BRACKETED_PASTE) bracketed_paste_before = state;
+  resized(session_rows);
 }
+
+void send_modes_again() {
+  if (!armed) return;
+  std::string bytes = session_caps.smkx;
+  if (session_caps.alternate_scroll) bytes += private_mode(ALTERNATE_SCROLL, true);
+  if (session_caps.bracketed_paste) bytes += private_mode(BRACKETED_PASTE, true);
+  bytes += keyboard_again;
+  send(bytes);
+}
+
+void take_stop_and_continue() {
+  if (suspend_requested) {
+    suspend_requested = 0;
+    // Without a shell that could continue it the stop would be discarded: nothing changes.
+    if (armed && job_control_parent()) {
+      stop_here();
+      continued = 1;
+    }
+  }
+  if (!continued) return;
+  continued = 0;
+  if (!in_foreground()) {
+    // Continued in the background (bg): the terminal is the shell's until a fg.
+    armed = 0;
+    await_foreground();
+    if (!in_foreground()) return;
+  }
+  if (break_pending() && !armed) return;  // ending anyway: the terminal stays the shell's
+  if (armed) {
+    // Stopped from outside (SIGSTOP) without a give-back: the line's modes and the modes
+    // again, nothing pushed a second time, and a repaint.
+    if (have_saved_modes) set_modes(raw_modes);
+    send_modes_again();
+    repaint_requested = 1;
+    return;
+  }
+  take_again();
+}
+
+void give_back() { hand_back(); }
 
 bool take_repaint_request() {
   if (!repaint_requested) return false;

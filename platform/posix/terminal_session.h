@@ -1,9 +1,11 @@
 // The terminal session: the line's modes, the bytes that take the terminal and the one
 // give-back string that hands it back, and the signals around them. Every end hands the
 // terminal back with the same bytes and modes: the orderly end, a signal that ends the
-// program (a crash, SIGUSR1, SIGALRM, ...) and a suspend (SIGTSTP); SIGCONT takes the
-// terminal again and asks for a repaint, SIGWINCH asks for a new size. The handlers only
-// write prepared bytes, set the line's modes and flags, and wake the key wait.
+// program (a crash, SIGUSR1, SIGALRM, ...) and a suspend (SIGTSTP). The handlers of the
+// ending signals write the prepared give-back string themselves; those of SIGTSTP, SIGCONT
+// and SIGWINCH only note what happened and wake the key wait, and the program's own flow
+// stops, takes the terminal again and repaints (take_stop_and_continue) where it waits or
+// presents, so that nothing is written inside a frame.
 #pragma once
 
 #include <string>
@@ -16,6 +18,7 @@ struct SessionCaps {
   std::string smcup, rmcup, smkx, rmkx, csr, clear, sgr0, cnorm;
   bool title_stack = false;       // the terminal keeps its title on a stack (CSI 22/23 t)
   bool alternate_scroll = false;  // the wheel may come as Up and Down (DECSET 1007)
+  bool bracketed_paste = false;   // a paste may come between markers (DECSET 2004)
 };
 
 // The terminal's size in cells; 0 where the terminal does not say.
@@ -32,21 +35,40 @@ namespace terminal_session {
 void install_signal_handlers();
 
 // Puts the line into raw mode without echo and sends the bytes that take the terminal:
-// the alternate screen, the keypad's mode, the title kept, the wheel as arrows.
+// the alternate screen, the keypad's mode, the title kept, the wheel as arrows, pastes
+// between markers.
 void start(const SessionCaps& caps, int term_rows);
 
 // The terminal speaks the keyboard protocol: push goes into the take bytes (taken again
-// after a suspend), pop into the give-back string, before the alternate screen is left.
-// Called before the mode is turned on.
-void keyboard_protocol_on(std::string_view push, std::string_view pop);
+// after a suspend), pop into the give-back string, before the alternate screen is left;
+// again sets the protocol's flags without a push (send_modes_again). Called before the
+// mode is turned on.
+void keyboard_protocol_on(std::string_view push, std::string_view pop, std::string_view again);
 
 // The give-back string for a terminal of this many rows (its scroll region depends on it).
 void resized(int term_rows);
 
+// The terminal told the state of a private mode before the program (DECRPM: 1 or 3 set,
+// 2 or 4 reset, 0 unknown): alternate scroll (1007) and bracketed paste (2004) are given
+// back so; a mode it did not tell is turned off at the end.
+void mode_reported(int mode, int state);
+
+// The modes of the take bytes sent once more (the keypad's mode, alternate scroll,
+// bracketed paste, the keyboard protocol's flags), for a terminal that may have lost them
+// (a resize, a terminal multiplexer's client that changed). Nothing is pushed again.
+void send_modes_again();
+
+// Runs the stop and the continue that the signals asked for, from the program's flow: a
+// suspend gives the terminal back and stops (not where the process group is orphaned:
+// there no shell could continue it, and the terminal stays taken); after a continue the
+// terminal is taken again once the program is in the foreground, waiting in the
+// background until then. Afterwards take_repaint_request() says the screen must be drawn.
+void take_stop_and_continue();
+
 // The orderly end: the give-back string and the line's modes from before the program.
 void give_back();
 
-// True once after SIGCONT took the terminal again: everything must be drawn anew.
+// True once after the terminal was taken again: everything must be drawn anew.
 bool take_repaint_request();
 // True once after SIGWINCH: the size must be read again.
 bool take_resize_request();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ void set_own_path(std::string path);
 // Clears the break flag.
 void reset_break();
 
+// The texts that the program would write to standard error at its end (platform::
+// add_end_text), taken away.
+std::vector<std::string> take_end_texts();
+
 // The pending I/O result without resetting it.
 int peek_io_result();
 
@@ -36,8 +41,23 @@ void set_disk_space(std::int64_t bytes);
 // No unnamed files, as on a file system without them (false), or the file system's own
 // answer again (true).
 void set_unnamed_copies(bool allowed);
-// The paths (a file's or a directory's) flushed since the last call, in order. Kept only
-// from the first call on: the first call starts the record and answers nothing.
+// A flush of the host layer: the path (a file's or a directory's) and the mode bits and the
+// modification time (seconds) that its inode had when it was flushed.
+struct SyncedFile {
+  std::string path;
+  unsigned mode = 0;
+  std::int64_t modified_s = 0;
+};
+// The flushes since the last call of either, in order. Kept only from the first call on:
+// the first call starts the record and answers nothing.
+std::vector<SyncedFile> take_synced_files();
+// The same, their paths only.
 std::vector<std::string> take_synced_paths();
+// Runs just before each create by name of the host layer (a new file, a file replaced, the
+// name given to a private copy) with its host path, so that a test can take the name in
+// that gap as another user could. An empty function: nothing runs.
+void set_before_create(std::function<void(const std::string& host_path)> hook);
+// Every directory flush fails with this DOS error; 0: as the disk answers.
+void set_directory_sync_error(int dos_error);
 
 }  // namespace test_seams

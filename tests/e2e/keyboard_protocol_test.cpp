@@ -3,7 +3,9 @@
 // Esc as ESC [ 27 u at once, and pops the mode before it leaves the alternate screen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
@@ -12,7 +14,8 @@ namespace {
 
 using pty_terminal::PtyTerminal;
 
-constexpr const char* QUERY = "\x1b[?u\x1b[c";
+// The start's queries, the attributes query last.
+constexpr const char* QUERY = "\x1b[?u\x1b]11;?\x1b\\\x1b[?1007$p\x1b[?2004$p\x1b[c";
 constexpr const char* PUSH = "\x1b[>1u";
 constexpr const char* POP = "\x1b[<u";
 constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";
@@ -66,6 +69,24 @@ TEST(KeyboardProtocol, LeftOffWhereTheTerminalDoesNotAnswerIt) {
   t.send("\x1b");
   EXPECT_EQ(t.wait_exit(), 0);
   EXPECT_EQ(t.output().find(PUSH), std::string::npos);
+}
+
+// An answer that comes cut after its first ESC, as over a slow link, is still an answer:
+// no Esc, the viewer stays and takes the next key (a beep).
+TEST(KeyboardProtocol, AnAnswerCutAfterItsEscIsNoKey) {
+  ProgramOnPty run(VELLIX_BINARY);
+  PtyTerminal& t = run.terminal;
+  ASSERT_TRUE(t.read_until(QUERY));
+  t.send("\x1b");
+  // The rest of the answer well after the Esc wait of a typed Esc.
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  t.send("[?1u\x1b[?62;22c");
+  ASSERT_TRUE(t.read_until("Esc:Exit"));
+  const std::size_t before = t.output().size();
+  t.send("x");
+  EXPECT_TRUE(t.read_until("\x07", std::chrono::seconds(10), before));
+  t.send("\x1b[27u");
+  EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -204,10 +204,11 @@ const std::vector<std::string> KEY_SEQUENCES = {
 const std::set<std::string> BAR_CLOSERS = {"\x1bOP", "\x1b[17~", "\x1b[20~"};
 // Keys with modifiers (terminfo knows them only by extended names), reports and sequences
 // that no key sends: numbers too long for any integer, too many parameters, bytes above
-// 0x7F inside a sequence, a mouse report with mouse reporting off.
+// 0x7F inside a sequence, a mouse report with mouse reporting off, a paste with control
+// characters in it (a terminal always sends a paste's end marker), an end marker alone.
 const std::vector<std::string> ODD_SEQUENCES = {
     "\x1b[1;5A", "\x1b[1;3B", "\x1b[1;2C", "\x1b[5;5~", "\x1b[15;2~", "\x1b[1;8P",
-    "\x1b[200~", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[M !!", "\x1b[<0;10;10M",
+    "\x1b[200~p\r\x1b\x03\x1b[A\x1b[201~", "\x1b[201~", "\x1b[I", "\x1b[O", "\x1b[M !!", "\x1b[<0;10;10M",
     "\x1b[?1;2c", "\x1b[99999999999999999999999~", "\x1b[;;;;;;;;;;;;;;;;;;;;;;;;;;;;m",
     "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;29R",
     "\x1bO\x7f", "\x1b[\xc3\xa9~", "\x1b[\x80\x81~", "\x1bO\xe2\x95\x90"};

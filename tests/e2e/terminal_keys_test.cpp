@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -119,6 +120,49 @@ TEST(TerminalKeys, SwallowedSequencesAndPastedControlSymbolsGiveNothing) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// An ISO-8859-1 locale made in dir with localedef (the machine may have none installed);
+// the value for LOCPATH, or empty where it cannot be made.
+std::string latin1_locales(const TempDir& dir) {
+  const std::string locales = dir.path() + "/locales";
+  std::filesystem::create_directory(locales);
+  // localedef ends with 1 on mere warnings: the locale's files tell whether it was made.
+  tmux_harness::run_capture({"localedef", "-c", "-i", "en_US", "-f", "ISO-8859-1",
+                             locales + "/en_US.ISO-8859-1"});
+  return std::filesystem::exists(locales + "/en_US.ISO-8859-1/LC_CTYPE") ? locales : "";
+}
+
+// Outside a UTF-8 locale typed bytes are characters of the locale's set: in ISO-8859-1, é
+// (0xE9) and £ (0xA3) are code page 437's 0x82 and 0x9C; and menué typed at zxxfer's
+// prompt is the menu whose file is named in that set.
+TEST(TerminalKeys, TypedBytesInALatin1Locale) {
+  TempDir dir;
+  const std::string locales = latin1_locales(dir);
+  if (locales.empty()) GTEST_SKIP() << "localedef cannot make an ISO-8859-1 locale here";
+  const std::vector<std::pair<std::string, std::string>> latin1 = {
+      {"LOCPATH", locales}, {"LANG", "en_US.ISO-8859-1"}, {"LC_ALL", ""}};
+  {
+    Session s({.command = DEMO, .workdir = dir.path(), .env = latin1});
+    ASSERT_TRUE(s.wait_for_text("keys:"));
+    send_bytes(s, "\xe9\xa3");
+    EXPECT_TRUE(s.wait_until([](const Screen& scr) { return trimmed(scr, 23) == "keys: 82 9C"; }, 3s))
+        << trimmed(s.capture(), 23);
+    s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_exit(), 0);
+  }
+  tmux_harness::copy_binary(ZXXFER_BINARY, dir.path());
+  std::ofstream(dir.path() + "/MENU\xe9.EXE") << "menu";
+  Session s({.command = "./zxxfer", .workdir = dir.path(), .env = latin1});
+  ASSERT_TRUE(s.wait_for_text("Press Enter to continue."));
+  s.send_keys({"Enter"});
+  ASSERT_TRUE(s.wait_for_text("Enter Menu Name:"));
+  send_bytes(s, "menu\xe9\r");
+  // No distribution copy here: the upgrade stops in its fatal box after the rename.
+  ASSERT_TRUE(s.wait_for_text("Fatal Error")) << s.capture().text();
+  EXPECT_TRUE(std::filesystem::exists(dir.path() + "/MENU\xe9.BAK")) << s.capture().text();
+  s.send_keys({"Enter"});
+  EXPECT_EQ(s.wait_exit(), 7);
+}
+
 class VellixKeys : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -153,14 +197,18 @@ class VellixKeys : public ::testing::Test {
   std::unique_ptr<Session> session_;
 };
 
-// Alt and a letter is a key the page does not know: a beep, and the viewer stays.
-TEST_F(VellixKeys, AltXBeepsAndTheViewerStays) {
-  session_->start_recording();
-  send_bytes(*session_, "\x1bx");
-  session_->send_keys({"Down"});
-  ASSERT_TRUE(at_line(2)) << session_->capture().text();
-  EXPECT_EQ(bells(session_->stop_recording()), 1);
-  EXPECT_TRUE(running());
+// Alt and a letter, and Alt and Esc, are keys the page does not know: a beep each, and
+// the viewer stays (Alt-Esc is never Esc).
+TEST_F(VellixKeys, AltXAndAltEscBeepAndTheViewerStays) {
+  int line = 1;
+  for (const std::string alt_key : {"\x1bx", "\x1b\x1b"}) {
+    session_->start_recording();
+    send_bytes(*session_, alt_key);
+    session_->send_keys({"Down"});
+    ASSERT_TRUE(at_line(++line)) << session_->capture().text();
+    EXPECT_EQ(bells(session_->stop_recording()), 1);
+    EXPECT_TRUE(running());
+  }
   session_->send_keys({"Escape"});
   EXPECT_EQ(session_->wait_exit(), 0);
 }

@@ -125,6 +125,37 @@ TEST(TerminalSession, EightyByTwentyFourShowsTheTitleRowAsTheTitle) {
   EXPECT_EQ(s.wait_exit(), 0);
 }
 
+// The give-back follows the terminal's size: after a resize the end (here a SIGTERM's,
+// from its handler, and Esc's) sets the scroll region to the whole new terminal. The resize
+// sends the modes again, for a terminal that lost them.
+TEST(TerminalSession, TheGiveBackSpansTheResizedTerminal) {
+  for (bool by_signal : {false, true}) {
+    Viewer v;
+    Session s({.command = "./vellix", .workdir = v.dir.path()});
+    ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+    s.start_recording();
+    s.resize(80, 30);
+    ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
+      return scr.rows() == 30 && scr.contains("Top Of File");
+    })) << s.capture().text();
+    const std::string after_resize = s.stop_recording();
+    EXPECT_NE(after_resize.find("\x1b[?1007h"), std::string::npos) << "alternate scroll again";
+    s.start_recording();
+    if (by_signal)
+      ASSERT_EQ(kill(s.program_pid(), SIGTERM), 0);
+    else
+      s.send_keys({"Escape"});
+    EXPECT_EQ(s.wait_exit(), by_signal ? 255 : 0);
+    const std::string sent = s.stop_recording();
+    // The last region set is the give-back's (a scroll of the 25 screen rows may come first).
+    const std::size_t whole = sent.rfind("\x1b[1;30r");
+    ASSERT_NE(whole, std::string::npos) << (by_signal ? "SIGTERM" : "Esc");
+    const std::size_t screen_rows = sent.rfind("\x1b[1;25r");
+    EXPECT_TRUE(screen_rows == std::string::npos || screen_rows < whole)
+        << (by_signal ? "SIGTERM" : "Esc");
+  }
+}
+
 // LINES and COLUMNS in the environment do not say how large the terminal is.
 TEST(TerminalSession, TheEnvironmentDoesNotOverrideTheSize) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> envs = {
@@ -231,6 +262,53 @@ TEST(TerminalSession, SuspendAndContinueGiveBackAndRepaint) {
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0);
   }
+}
+
+// Without a shell that has job control (a tmux window's own command, xterm -e) a stop
+// would be discarded by the kernel: SIGTSTP changes nothing, the viewer keeps the terminal
+// in its modes and goes on with the next key.
+TEST(TerminalSession, SuspendWithoutJobControlChangesNothing) {
+  Viewer v;
+  Session s({.command = "./vellix", .workdir = v.dir.path()});
+  ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+  const int pid = s.program_pid();
+  s.start_recording();
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  s.send_keys({"Down"});
+  EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
+    return matches(scr, page(shipped_lines_from_2, top_of_file_row), colour_legend);
+  })) << s.capture().text();
+  EXPECT_EQ(show(s, "#{alternate_on}"), "1\n");
+  EXPECT_NE(proc_process::state(pid), 'T');
+  s.send_keys({"Escape"});
+  EXPECT_EQ(s.wait_exit(), 0);
+  const std::string sent = s.stop_recording();
+  EXPECT_EQ(sent.find("\x1b[?1049l"), sent.rfind("\x1b[?1049l")) << "given back once, at the end";
+}
+
+// Continued in the background (bg), the viewer leaves the terminal to the shell without
+// writing on it or changing its modes, stops as a read from the background would, and
+// takes the terminal again at fg.
+TEST(TerminalSession, ContinuedInTheBackgroundWaitsForTheForeground) {
+  Viewer v;
+  Session s({.command = "exec bash --norc -c 'set -m; ./vellix; bg; echo BACKGROUND; read x; "
+                        "fg; echo AFTER $?; read x'",
+             .workdir = v.dir.path()});
+  ASSERT_TRUE(s.wait_for_text("Top Of File")) << s.capture().text();
+  const int pid = s.program_pid();
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(s.wait_for_text("BACKGROUND")) << s.capture().text();
+  EXPECT_TRUE(wait_state(pid, 'T')) << "state " << proc_process::state(pid);
+  EXPECT_EQ(show(s, "#{alternate_on}"), "0\n");
+  EXPECT_FALSE(s.capture().contains("Top Of File")) << s.capture().text();
+  s.send_keys({"Enter"});
+  EXPECT_TRUE(s.wait_until([&](const Screen& scr) {
+    return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
+  })) << s.capture().text();
+  s.send_keys({"Escape"});
+  ASSERT_TRUE(s.wait_for_text("AFTER 0")) << s.capture().text();
+  s.send_keys({"Enter"});
+  EXPECT_EQ(s.wait_exit(), 0);
 }
 
 // Ctrl-L draws the terminal anew from the screen memory after another program wrote on it,
@@ -391,6 +469,50 @@ TEST(TerminalSession, BlackBackgroundIsTheTerminalsOwnEverywhere) {
     EXPECT_EQ(black_cells(s.capture()), "") << "the version box";
     s.send_keys({"C-\\"});
     EXPECT_EQ(s.wait_exit(), 255);
+  }
+}
+
+// On a light theme, and where the terminal does not tell its background, every cell of
+// the 80x25 screen has colours of its own, black ones too, so that nothing of it takes the
+// theme's; a dark theme keeps its own black (above). tmux answers the background query
+// with its window style's background, and not at all without one.
+TEST(TerminalSession, LightOrUnknownBackgroundGetsThePcColoursEverywhere) {
+  auto default_cells = [](const Screen& scr) {
+    std::string where;
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col)
+        if (scr.cell(col, row).style.bg < 0 || scr.cell(col, row).style.fg < 0)
+          where += " " + std::to_string(col) + "," + std::to_string(row);
+    return where;
+  };
+  for (const char* style : {"bg=brightwhite", ""}) {
+    {
+      Viewer v;
+      Session s({.command = "./vellix", .workdir = v.dir.path(), .window_style = style});
+      ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
+        return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
+      })) << style << "\n" << s.capture().text();
+      EXPECT_EQ(default_cells(s.capture()), "") << style << ": the first page";
+      for (const char* key : {"NPage", "Down", "End"}) {
+        const Screen before = s.capture();
+        s.send_keys({key});
+        ASSERT_TRUE(s.wait_until([&](const Screen& scr) { return scr.text() != before.text(); }))
+            << key;
+        EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return default_cells(scr).empty(); }))
+            << style << ": after " << key << default_cells(s.capture());
+      }
+      s.send_keys({"Escape"});
+      EXPECT_EQ(s.wait_exit(), 0);
+    }
+    {
+      zxxfer_e2e::Workspace w;
+      Session s({.command = w.binary, .workdir = w.dir.path(), .window_style = style});
+      ASSERT_TRUE(s.wait_for_text("Press Enter to continue.")) << s.capture().text();
+      EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return default_cells(scr).empty(); }))
+          << style << ": the version box" << default_cells(s.capture());
+      s.send_keys({"C-\\"});
+      EXPECT_EQ(s.wait_exit(), 255);
+    }
   }
 }
 

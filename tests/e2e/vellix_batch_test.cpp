@@ -26,7 +26,7 @@ using tmux_harness::Session;
 using tmux_harness::TempDir;
 
 const std::string USAGE =
-    "usage: vellix [--help | --version | --export [FILE] | --import [FILE]]\n";
+    "usage: vellix [--help | --version | --export [--utf8] [FILE] | --import [--utf8] [FILE]]\n";
 
 // A copy of the built program, named vellix, in a directory of its own.
 struct Copy {
@@ -82,6 +82,10 @@ TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
       {{"--version", "x"}, 2, "", USAGE},
       {{"--export", "a.txt", "b.txt"}, 2, "", USAGE},
       {{"--import", "--x"}, 2, "", USAGE},
+      {{"--utf8"}, 2, "", USAGE},
+      {{"--export", "--utf8", "a.txt", "b.txt"}, 2, "", USAGE},
+      {{"--import", "--utf8", "--utf8"}, 2, "", USAGE},
+      {{"--export", "a.txt", "--utf8"}, 2, "", USAGE},
       {{"--export", ""}, 2, "", USAGE},
       {{"--export", std::string(80, 'n')}, 2, "", "vellix: FILE: names are at most 79 characters\n"},
   };

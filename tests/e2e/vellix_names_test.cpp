@@ -1,6 +1,7 @@
 // vellix under program names with letters outside ASCII, in a UTF-8 locale: the command bar
-// shows the export file's name in the program's own letters, cut to eight whole letters,
-// and the export and its backup get the same names on disk.
+// shows the export file's name in the program's own letters (a "?" for a letter that code
+// page 437 lacks), cut to eight whole letters, and the export and its backup get the same
+// names on disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,7 +30,8 @@ std::vector<std::string> listing(const std::string& dir, const std::string& prog
 
 struct NameCase {
   const char* program;  // the program file's name on disk (UTF-8)
-  const char* stem;     // the export's name without its extension, on screen and on disk
+  const char* stem;     // the export's name without its extension, on disk
+  const char* shown = nullptr;  // the stem in the command bar, where it is not stem
 };
 
 TEST(VellixNames, ExportNamedInTheProgramsOwnLetters) {
@@ -38,6 +40,11 @@ TEST(VellixNames, ExportNamedInTheProgramsOwnLetters) {
       // Eight letters, the last of two bytes in UTF-8: the cut keeps it whole.
       {"abcdefgé", "abcdefgé"},
       {"ééééééééé", "éééééééé"},
+      {"éé", "éé"},
+      // Letters that code page 437 lacks keep their bytes on disk and show as "?".
+      {"日本", "日本", "??"},
+      {"日本語", "日本語", "???"},
+      {"日本語日本語日本語", "日本語日本語日本", "????????"},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.program);
@@ -53,7 +60,8 @@ TEST(VellixNames, ExportNamedInTheProgramsOwnLetters) {
     for (int round = 0; round < 2; ++round) {
       s.send_keys({"F1"});
       ASSERT_TRUE(s.wait_for_text("F6:Dump Text")) << s.capture().text();
-      EXPECT_EQ(s.capture().row_text(25).rfind(" " + txt + ": F6:Dump Text", 0), 0u)
+      const std::string shown = std::string(c.shown ? c.shown : c.stem) + ".TXT";
+      EXPECT_EQ(s.capture().row_text(25).rfind(" " + shown + ": F6:Dump Text", 0), 0u)
           << s.capture().row_text(25);
       s.send_keys({"F6"});
       ASSERT_TRUE(s.wait_until([](const Screen& scr) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e/vellix_screens.h"
+#include "support/batch_run.h"
 #include "support/file_bytes.h"
 #include "support/tmpfs_mount.h"
 #include "support/tmux_harness.h"
@@ -166,6 +167,32 @@ TEST(VellixStaleCopies, GoAtTheNextStartUnlessTheirViewerRuns) {
     if (with_update) {
       EXPECT_EQ(read_document(dir.path() + "/vellix").lines[0], "Stored");
     }
+  }
+}
+
+// A scripted start removes them too (scripted builds that get killed must not pile up
+// program-sized files), whatever it was asked to do, and also leaves the held one.
+TEST(VellixStaleCopies, GoAtEveryScriptedStart) {
+  const std::vector<std::vector<std::string>> arg_lists = {
+      {"--version"}, {"--help"}, {"--export", "out.txt"}, {"--import", "missing.txt"},
+      {"--bogus"}};
+  for (const std::vector<std::string>& args : arg_lists) {
+    SCOPED_TRACE(args[0]);
+    TempDir dir{"vellix-stale"};
+    const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+    const std::string dead = ".vellix.update-" + std::to_string(gone_pid()) + "-a1b2c3";
+    const std::string running = ".vellix.update-" + std::to_string(getpid()) + "-d4e5f6";
+    for (const std::string& name : {dead, running}) write_all(dir.path() + "/" + name, "partial");
+    const int held = ::open((dir.path() + "/" + running).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    batch_run::run(argv, {.workdir = dir.path()});
+    ::close(held);
+    EXPECT_EQ(names_in(dir.path()).count(dead), 0u);
+    EXPECT_EQ(names_in(dir.path()).count(running), 1u);
   }
 }
 

@@ -98,6 +98,7 @@ TEST(ZxxferBatch, UpgradeLeavesTheFilesOfTheInteractiveUpgrade) {
       {"a name in the current directory", "mymenu.exe", "MyMenu.exe", "MYMENU"},
       {"a path through drive C:", "menus/main.exe", "{dir}\\menus\\main", "{DIR}\\MENUS\\MAIN"},
       {"a drive letter", "floppy/MENU.EXE", "a:menu", "A:MENU"},
+      {"full stops in the directories", "sub.d/menu.exe", "./sub.d/menu.x", "./SUB.D/MENU"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

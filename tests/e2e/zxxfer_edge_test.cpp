@@ -191,8 +191,10 @@ void PrintTo(const NoMenu& c, std::ostream* os) { *os << c.label; }
 std::vector<NoMenu> no_menus() {
   return {
       {"EmptyLine", {}, {}, "", ".EXE"},
-      // The first full stop ends the name, even in a directory's name.
-      {"FullStopInADirectory", {{"SUB.DIR/MAIN.EXE", OLD_MENU}}, {}, "SUB.DIR\\MAIN", "SUB.EXE"},
+      // Only the last component's full stop ends the name: a directory's name keeps its own,
+      // and SUB.EXE beside it is never the menu.
+      {"FullStopInADirectory", {{"SUB.EXE", OLD_MENU}}, {"SUB.DIR"}, "SUB.DIR\\MAIN.X",
+       "SUB.DIR\\MAIN.EXE"},
       // Only the first 80 characters of the line count.
       {"LongLine", {}, {}, rep(8, "abcdefghij") + "klmno", rep(8, "ABCDEFGHIJ") + ".EXE"},
       // The test opens for writing: a read-only menu is absent, also for root.

@@ -3,7 +3,9 @@
 // byte a millisecond apart (within the Esc wait), and cut in two at every point all give
 // the same keys. A swallowed sequence (mouse report, unknown CSI, OSC, DCS) put in where
 // the parser is idle gives nothing at all: the keys are those of the bytes before it and
-// of the bytes after it. Every extended key is whole (a 0 is never the last byte).
+// of the bytes after it. The answer to the start-up queries, put in at such a point and cut
+// at every byte (a slow link) while it is awaited, gives no key either. Every extended key
+// is whole (a 0 is never the last byte).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,12 +27,15 @@ constexpr std::int64_t LATER_MS = 1000000;
   std::abort();
 }
 
-// A terminal's own strings of the usual shapes, so that they are looked up as well.
+// A terminal's own strings of the usual shapes and of shapes the built-in rules read
+// otherwise (Alt and a key, then Enter), so that they are looked up as well.
 KeyParser make_parser() {
   return KeyParser({{"\x1b[1~", platform::HostKey::Home},
                     {"\x1bOA", platform::HostKey::Up},
                     {"\x1b[[B", platform::HostKey::F2},
-                    {"\x1b" "b", platform::HostKey::Left}});
+                    {"\x1b" "b", platform::HostKey::Left},
+                    {"\x1bp\r", platform::HostKey::F1},
+                    {"\x1b?a", platform::HostKey::F6, {true, false, false}}});
 }
 
 bool same(const ParsedInput& a, const ParsedInput& b) {
@@ -66,6 +71,10 @@ const std::string_view SWALLOWED[] = {
     "\x1bP1$r0m\x1b\\", "\x1b[?1049h", "\x1bO5z", "\x1b[25~",
 };
 
+constexpr std::string_view ANSWER = "\x1b[?1u\x1b[?62;22c";
+// Below the answer's Esc wait, and all of the answer within the time it is awaited.
+constexpr std::int64_t ANSWER_BYTE_GAP_MS = KeyParser::ANSWER_GIVE_UP_MS / (2 * ANSWER.size());
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -90,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyParser parser = make_parser();
   ParsedInput before;
   std::size_t at = 0;
-  while (at < size && (at < offset || parser.pending())) parser.feed(bytes.substr(at++, 1), 0, before);
-  if (parser.pending()) return 0;
+  while (at < size && (at < offset || parser.pending() || parser.in_paste()))
+    parser.feed(bytes.substr(at++, 1), 0, before);
+  if (parser.pending() || parser.in_paste()) return 0;
   const std::string_view head = bytes.substr(0, at);
   const std::string_view tail = bytes.substr(at);
   ParsedInput expected = in_pieces(head, head.size());
@@ -102,5 +112,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expected.attributes_reply = expected.attributes_reply || after.attributes_reply;
   const std::string joined = std::string(head) + std::string(inserted) + std::string(tail);
   if (!same(in_pieces(joined, joined.size()), expected)) fail("a swallowed sequence left keys");
+
+  // The queries' answer there, a byte at a time, while it is awaited.
+  if (before.attributes_reply) return 0;
+  KeyParser awaiting = make_parser();
+  awaiting.expect_answers(0);
+  ParsedInput split;
+  awaiting.feed(head, 0, split);
+  std::int64_t now = 0;
+  for (char c : ANSWER) {
+    now += ANSWER_BYTE_GAP_MS;
+    awaiting.tick(now, split);
+    awaiting.feed(std::string_view(&c, 1), now, split);
+  }
+  awaiting.feed(tail, now + ANSWER_BYTE_GAP_MS, split);
+  awaiting.tick(now + LATER_MS, split);
+  expected.protocol_reply = expected.attributes_reply = true;
+  if (!same(split, expected)) fail("an answer cut at every byte gave keys");
   return 0;
 }

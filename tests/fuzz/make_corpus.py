@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets under corpus/<target>/.
 
-The key parser's target takes its bytes as a terminal sends them. The import target takes
+The key parser's target takes its bytes as a terminal sends them. The terminal output's
+target is seeded with pseudo-random bytes. The import target takes
 its file's bytes as they are (first byte even) or as runs of
 three bytes: value, count - 1 low, count - 1 high (first byte odd). The other two targets
 read their input through libFuzzer's FuzzedDataProvider, which takes its numbers from the
@@ -233,6 +234,19 @@ def key_seeds():
           b"\x1b[?1u\x1b[?62c\x1b[27u\x1b[120;3u\x1b[57414u\x1b[27;5;99~")
     write("key_parser", "utf8-stray-alt",
           b"\xc3\xa9\xe2\x86\x90\xc3\r\xff\x1b\xc3\xa9\x1b\x1b[B\x1c")
+    write("key_parser", "background-and-mode-answers",
+          b"\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b]11;rgb:00/00/00\x07\x1b[?1007;1$y"
+          b"\x1b[?2004;2$ya\x1b]11;rgba:1/2/3/4\x1b\\")
+
+
+def output_seeds():
+    # The terminal output's target reads its numbers through FuzzedDataProvider; seeds of
+    # bytes from a fixed pseudo-random sequence give it each capability set and theme.
+    import random
+    rng = random.Random(15)
+    for i in range(16):
+        size = (64, 256, 1024)[i % 3]
+        write("terminal_output", "mixed-%02d" % i, [rng.randrange(256) for _ in range(size)])
 
 
 if __name__ == "__main__":
@@ -240,3 +254,4 @@ if __name__ == "__main__":
     scan_seeds()
     screen_seeds()
     key_seeds()
+    output_seeds()

@@ -3,8 +3,10 @@
 #include "support/batch_run.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,13 +26,37 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   if (pid == 0) {
     const int input = options.pipe_input ? in_pipe[0] : open("/dev/null", O_RDONLY);
     dup2(input, 0);
-    dup2(out_pipe[1], 1);
+    switch (options.output) {
+      case Output::pipe:
+      case Output::closed_pipe:
+        dup2(out_pipe[1], 1);
+        break;
+      case Output::full_device:
+        dup2(open("/dev/full", O_WRONLY), 1);
+        break;
+      case Output::closed:
+        close(1);
+        break;
+    }
     dup2(err_pipe[1], 2);
+    if (options.file_size_limit_bytes >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit_bytes),
+                         static_cast<rlim_t>(options.file_size_limit_bytes)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     // No terminal is left to find: the program runs in a session of its own.
     setsid();
     signal(SIGPIPE, SIG_DFL);
     if (!options.workdir.empty() && chdir(options.workdir.c_str()) != 0) _exit(126);
     for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    if (options.run_as_gid >= 0) {
+      const auto gid = static_cast<gid_t>(options.run_as_gid);
+      if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0) _exit(124);
+    }
+    if (options.run_as_uid >= 0) {
+      const auto uid = static_cast<uid_t>(options.run_as_uid);
+      if (setresuid(uid, uid, uid) != 0) _exit(124);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -40,6 +66,13 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   if (options.pipe_input) close(in_pipe[0]);
   close(out_pipe[1]);
   close(err_pipe[1]);
+  int out_fd = out_pipe[0], err_fd = err_pipe[0];
+  // The reader of the program's output is gone before its first write (the child holds
+  // no copy of the read end: the pipes close on exec).
+  if (options.output != Output::pipe) {
+    close(out_fd);
+    out_fd = -1;
+  }
 
   Result result;
   std::size_t fed = 0;
@@ -48,7 +81,6 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
     close(in_fd);
     in_fd = -1;
   }
-  int out_fd = out_pipe[0], err_fd = err_pipe[0];
   // Writing to a program that has stopped reading must fail, not end the test.
   signal(SIGPIPE, SIG_IGN);
   while (in_fd >= 0 || out_fd >= 0 || err_fd >= 0) {

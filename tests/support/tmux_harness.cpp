@@ -337,6 +337,8 @@ Session::Session(const SessionOptions& options)
            "set -g escape-time 10\n"
            "set -g status off\n"
            "set -g history-limit 200\n";
+    if (!options.window_style.empty())
+      out << "set -g window-style " << sh_quote(options.window_style) << "\n";
   }
   std::string script = dir_.path() + "/run.sh";
   {

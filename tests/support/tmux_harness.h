@@ -116,6 +116,10 @@ struct SessionOptions {
   std::vector<std::pair<std::string, std::string>> env;    // set for the command
   int cols = 80;
   int rows = 25;
+  // tmux's window-style: its background is what tmux answers to the background colour
+  // query (OSC 11); empty, tmux does not answer it at all. Dark by default, as most
+  // terminals are.
+  std::string window_style = "bg=black";
 };
 
 class Session {

@@ -45,6 +45,9 @@ class DosOwnFileTest : public dos_test::TempDirTest {
     stop_program();
     test_seams::set_unnamed_copies(true);
     test_seams::set_halt_throws(false);
+    test_seams::set_directory_sync_error(0);
+    test_seams::set_before_create({});
+    test_seams::take_end_texts();
     TempDirTest::TearDown();
   }
 
@@ -159,6 +162,85 @@ TEST_F(DosOwnFileTest, FirstWriteGoesToACopyThatTheCloseInstalls) {
     EXPECT_TRUE(leftovers().empty());
     stop_program();
   }
+}
+
+// A power cut after the update must find the new program file whole: the copy is flushed
+// once its mode and time are the ones it is installed with, and after the rename the
+// directory that names it.
+TEST_F(DosOwnFileTest, CopyIsFlushedAsInstalledThenItsDirectory) {
+  constexpr std::uint32_t JANUARY_1988 = std::uint32_t{(8 << 9) | (1 << 5) | 1} << 16;
+  const std::string dir_path = fs::canonical(dir()).string();
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed copy" : "named copy");
+    test_seams::set_unnamed_copies(unnamed);
+    fs::copy_file(program_ + ".orig", program_, fs::copy_options::overwrite_existing);
+    fs::permissions(program_, static_cast<fs::perms>(0751));
+    start_program();
+    test_seams::take_synced_files();
+    dos::UntypedFile f;
+    open_program(f);
+    std::size_t moved = 0;
+    write_at(f, 1000, "NEWDOC", moved);
+    dos::set_ftime(f, JANUARY_1988);
+    dos::close(f);
+    ASSERT_EQ(dos::io_result(), 0);
+
+    const std::vector<test_seams::SyncedFile> synced = test_seams::take_synced_files();
+    ASSERT_EQ(synced.size(), 2u);
+    EXPECT_EQ(synced[0].path.rfind(dir_path + "/", 0), 0u) << synced[0].path;
+    EXPECT_NE(synced[0].path, program_);
+    EXPECT_EQ(synced[0].mode, 0751u);
+    EXPECT_EQ(synced[0].modified_s, stat_of().st_mtim.tv_sec);
+    EXPECT_LT(stat_of().st_mtim.tv_sec, 600'000'000);  // 1988, not the time of the update
+    EXPECT_EQ(synced[1].path, dir_path);
+    stop_program();
+  }
+}
+
+// Once the rename has put the new program file in place, a directory flush that fails
+// does not make the update a failed one: the file stays installed, and the end texts hold
+// a warning.
+TEST_F(DosOwnFileTest, FailingDirectoryFlushAfterTheRenameIsAWarning) {
+  start_program();
+  test_seams::set_directory_sync_error(dos::GENERAL_FAILURE);
+  dos::UntypedFile f;
+  open_program(f);
+  std::size_t moved = 0;
+  write_at(f, 1000, "NEWDOC", moved);
+  dos::close(f);
+  EXPECT_EQ(dos::io_result(), 0);
+  std::string expected = original_;
+  expected.replace(1000, 6, "NEWDOC");
+  EXPECT_EQ(read_file(program_), expected);
+  const std::vector<std::string> texts = test_seams::take_end_texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].rfind("Warning: the program file was updated, but its directory", 0), 0u)
+      << texts[0];
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// A name that someone else takes for the copy before it is named is passed over: the copy
+// gets another, and the file put there keeps its bytes.
+TEST_F(DosOwnFileTest, NameTakenForTheCopyIsPassedOver) {
+  start_program();
+  std::string planted;
+  test_seams::set_before_create([&](const std::string& host_path) {
+    if (!planted.empty() || fs::path(host_path).filename().string().rfind(".prog.update-", 0) != 0)
+      return;
+    planted = host_path;
+    dos_test::write_file(planted, "someone else's");
+  });
+  dos::UntypedFile f;
+  open_program(f);
+  std::size_t moved = 0;
+  write_at(f, 1000, "NEWDOC", moved);
+  dos::close(f);
+  EXPECT_EQ(dos::io_result(), 0);
+  ASSERT_FALSE(planted.empty());
+  EXPECT_EQ(read_file(planted), "someone else's");
+  std::string expected = original_;
+  expected.replace(1000, 6, "NEWDOC");
+  EXPECT_EQ(read_file(program_), expected);
 }
 
 TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {

@@ -81,4 +81,37 @@ TEST_F(HostNamesTest, HostPathsAsDosNames) {
   }
 }
 
+// A host name kept as its bytes: cut at whole letters, shown with a "?" for each letter code
+// page 437 lacks, and never found under its bytes read as code page 437 letters (µùÑ are
+// the bytes of 日 in code page 437).
+TEST_F(HostNamesTest, HostBytesNamesKeepTheirLetters) {
+  struct Case {
+    bool utf8;
+    std::string component;
+    std::string cut_to_8;
+    std::string shown;
+  } const cases[] = {
+      {true, "日本語.TXT", "日本語.TXT", "???.TXT"},
+      {true, "日本語日本語.TXT", "日本語日本語.T", "??????.TXT"},
+      {true, "日本語日本語日本語", "日本語日本語日本", "?????????"},
+      {true, "日本é", "日本é", "??\x82"},
+      {true, "a☺b", "a☺b", "a?b"},
+      // Letters of code page 437 are bytes.
+      {true, "\x82\x82", "\x82\x82", "\x82\x82"},
+      // Outside a UTF-8 locale every name is bytes.
+      {false, "日本語", "日本\xE8\xAA", "日本語"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.component);
+    test_seams::set_host_names_utf8(c.utf8);
+    EXPECT_EQ(dos::cut_letters(c.component, 8), c.cut_to_8);
+    EXPECT_EQ(dos::shown_name(c.component), c.shown);
+  }
+
+  test_seams::set_host_names_utf8(true);
+  write_file("\xC2\xB5\xC3\xB9\xC3\x91.TXT", "the bytes of 日 as code page 437 letters");
+  EXPECT_EQ(dos::map_dos_name("日.TXT").path, "日.TXT");
+  EXPECT_EQ(dos::map_dos_name("sub/日本語").path, "sub/日本語");
+}
+
 }  // namespace

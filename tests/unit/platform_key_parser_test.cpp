@@ -2,6 +2,7 @@
 // swallows, and how the Esc wait tells Esc from the start of a sequence and from Alt.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"keypad Enter", "\x1bOM", {13}},
       {"keypad digits", "\x1bOp\x1bOq\x1bOy", {'0', '1', '9'}},
       {"keypad operators", "\x1bOj\x1bOk\x1bOl\x1bOm\x1bOn\x1bOo", {'*', '+', '+', '-', '.', '/'}},
+      {"keypad = in application mode", "\x1bOX", {'='}},
       {"Ctrl-Left Ctrl-Right Ctrl-Home", "\x1b[1;5D\x1b[1;5C\x1b[1;5H", {0, 0x73, 0, 0x74, 0, 0x77}},
       {"Ctrl-PgUp Ctrl-PgDn", "\x1b[5;5~\x1b[6;5~", {0, 0x84, 0, 0x76}},
       {"Shift-Up is Up", "\x1b[1;2A", ext(0x48)},
@@ -73,7 +75,8 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"ESC ESC before a key: Alt", "\x1b\x1b[A", ext(0x98)},
       {"ESC ESC before keypad Enter or a mouse report: no Esc", "\x1b\x1bOM\x1b\x1b[M !!", {}},
       {"Esc then Enter", "\x1b\r", {27, 13}},
-      {"two Escs", "\x1b\x1b", {27, 27}},
+      {"ESC ESC is Alt-Esc, never Esc", "\x1b\x1b", ext(0x01)},
+      {"three ESCs: Alt-Esc, then Esc", "\x1b\x1b\x1b", {0, 0x01, 27}},
       {"Alt and a character beyond ASCII", "\x1b\xc3\xa9z", {'z'}},
       {"typed UTF-8", "\xc3\xa9\xe2\x95\x90", {0x82, 0xCD}},
       {"a pasted arrow is not Esc", "\xe2\x86\x90", {}},
@@ -87,6 +90,7 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"a new sequence after an OSC's ESC", "\x1b]0;t\x1b[A", ext(0x48)},
       // The progressive keyboard protocol.
       {"protocol Esc", "\x1b[27u", {27}},
+      {"protocol Alt-Esc", "\x1b[27;3u", ext(0x01)},
       {"protocol Alt-x", "\x1b[120;3u", ext(0x2D)},
       {"protocol Ctrl-c", "\x1b[99;5u", {3}},
       {"protocol Ctrl-2", "\x1b[50;5u", ext(0x03)},
@@ -94,8 +98,15 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"protocol key release gives nothing", "\x1b[120;3:3u", {}},
       {"protocol keypad 7 and keypad Enter", "\x1b[57406u\x1b[57414u", {'7', 13}},
       {"protocol keypad Up", "\x1b[57419u", ext(0x48)},
+      {"protocol keypad Delete, the last of the keypad's keys", "\x1b[57426u", ext(0x53)},
+      {"protocol keypad Begin is no key", "\x1b[57427u", {}},
       {"protocol typed character with its text", "\x1b[233;1;233u", {0x82}},
       {"xterm's modified other keys", "\x1b[27;5;99~", {3}},
+      // A bracketed paste: its printable characters are keys, its control characters
+      // (NUL, Esc, Ctrl-C, Ctrl-\\, Enter) and the ESC of a sequence in it are none.
+      {"a paste", std::string("\x1b[200~a\0\x1b\x03\x1c\r\x1b[Ab\xc3\xa9\x1b[201~c", 25),
+       {'a', '[', 'A', 'b', 0x82, 'c'}},
+      {"a paste holding the end marker's start", "\x1b[200~\x1b[20x\x1b[201~\x1b[B", {'[', '2', '0', 'x', 0, 0x50}},
   };
   for (const Case& c : cases) {
     ParsedInput got = parse(c.bytes);
@@ -121,7 +132,7 @@ TEST(KeyParser, UnknownSequencesAndMouseReportsAreSwallowedWhole) {
       "\x1b[M\xff\xc3\xa9",        // X10 mouse far out, bytes above 127
       "\x1b[<0;10;5M",             // SGR mouse press
       "\x1b[<0;10;5m",             // SGR mouse release
-      "\x1b[200~",                 // bracketed paste start
+      "\x1b[201~",                 // a paste's end marker without its start
       "\x1b[I",                    // focus in
       "\x1b[99@",                  // an unknown number before rxvt's Ctrl-Shift final
       "\x1b[2;5@",                 // rxvt's finals take no modifier parameter
@@ -147,16 +158,91 @@ TEST(KeyParser, CtrlBackslashAndTheQueryAnswers) {
   EXPECT_TRUE(only_attributes.attributes_reply);
 }
 
-// The terminal's own strings come first, but for the keypad's; others stay as built in.
-TEST(KeyParser, TerminalKeyStringsComeFirst) {
-  const std::vector<TerminalKeyString> strings = {
-      {"\x1b[1~", HostKey::Delete},  // a terminal whose ESC [ 1 ~ is not Home
-      {"\x1bOw", HostKey::Home},     // keypad 7 as a corner key: the keypad's 7 stays
-      {"\x1b" "A", HostKey::Up},     // a VT52's arrow: not Alt-A here
-      {"\x7f", HostKey::F1},         // single bytes are typed keys and stay so
+// The background colour's answer (OSC 11, ended by ST or BEL) and the mode reports
+// (DECRPM): reported, never keys, the keys around them kept.
+TEST(KeyParser, BackgroundAndModeAnswers) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int light;
   };
-  EXPECT_EQ(parse("\x1b[1~\x1bOw\x1b" "A\x7f\x1b[4~", strings).keys,
-            (Bytes{0, 0x53, '7', 0, 0x48, 8, 0, 0x4F}));
+  const Case backgrounds[] = {
+      {"white, ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", 1},
+      {"black, BEL", "\x1b]11;rgb:0000/0000/0000\a", 0},
+      {"two hex digits", "\x1b]11;rgb:f0/f0/e0\x1b\\", 1},
+      {"dark blue", "\x1b]11;rgb:1010/1010/8080\x1b\\", 0},
+      {"light yellow", "\x1b]11;rgba:ffff/ffff/c0c0/ffff\x1b\\", 1},
+      {"not a colour", "\x1b]11;?\x1b\\", -1},
+      {"a channel missing", "\x1b]11;rgb:ffff/ffff\x1b\\", -1},
+      {"another OSC", "\x1b]10;rgb:ffff/ffff/ffff\x1b\\", -1},
+      {"a DCS string", "\x1bP11;rgb:ffff/ffff/ffff\x1b\\", -1},
+      {"too long to be an answer", "\x1b]11;rgb:ffff/ffff/ffff" + std::string(80, 'f') + "\a", -1},
+  };
+  for (const Case& c : backgrounds) {
+    const ParsedInput out = parse("a" + c.bytes + "b");
+    EXPECT_EQ(out.background_light, c.light) << c.what;
+    EXPECT_EQ(out.keys, (Bytes{'a', 'b'})) << c.what;
+  }
+  const ParsedInput modes = parse("\x1b[?1007;1$y\x1b[?2004;2$yx\x1b[?1;2$y\x1b[?5$y\x1b[1007;1$y");
+  const std::vector<ParsedInput::ModeReport> reports = {{1007, 1}, {2004, 2}, {1, 2}};
+  EXPECT_EQ(modes.mode_reports, reports);
+  EXPECT_EQ(modes.keys, Bytes{'x'});
+}
+
+// The terminal's own strings that begin with ESC win over every built-in rule (Alt and a
+// key, CSI and SS3 forms, mouse reports, DCS strings), but for the keypad's; single bytes
+// stay typed keys. The strings are those of real descriptions.
+TEST(KeyParser, TerminalKeyStringsWinOverTheBuiltInRules) {
+  const KeyMods shift{true, false, false};
+  const KeyMods ctrl{false, false, true};
+  struct Case {
+    const char* what;
+    std::vector<TerminalKeyString> strings;
+    std::string bytes;
+    Bytes keys;
+  };
+  const Case cases[] = {
+      {"a VT220 Home that is Delete here", {{"\x1b[1~", HostKey::Delete}}, "\x1b[1~\x1b[4~", {0, 0x53, 0, 0x4F}},
+      {"keypad 7 as a corner key: the keypad's 7 stays", {{"\x1bOw", HostKey::Home}}, "\x1bOw", {'7'}},
+      {"vt100's F6 is the keypad's 5", {{"\x1bOu", HostKey::F6}}, "\x1bOu", {'5'}},
+      {"a VT52 arrow, not Alt-A", {{"\x1b" "A", HostKey::Up}}, "\x1b" "A", ext(0x48)},
+      {"single bytes stay typed keys", {{"\x7f", HostKey::F1}, {"\x01", HostKey::F1}}, "\x7f\x01", {8, 1}},
+      {"hp2621b's F1, not Alt-p and Enter", {{"\x1bp\r", HostKey::F1}, {"\x1bu\r", HostKey::F6}},
+       "\x1bp\r\x1bu\r", {0, 0x3B, 0, 0x40}},
+      {"vi50's F1, not a DCS string", {{"\x1bP", HostKey::F1}, {"\x1b]", HostKey::F6}}, "\x1bPx\x1b]y",
+       {0, 0x3B, 'x', 0, 0x40, 'y'}},
+      {"tvi970's F1, not Alt-?", {{"\x1b?a", HostKey::F1}}, "\x1b?a", ext(0x3B)},
+      {"cons25's F1, not a mouse report", {{"\x1b[M", HostKey::F1}, {"\x1b[N", HostKey::F2}},
+       "\x1b[Mab", {0, 0x3B, 'a', 'b'}},
+      {"ibm3161's Shift-F1 and Ctrl-F1", {{"\x1b!a\r", HostKey::F1, shift}, {"\x1b[Y", HostKey::F1, ctrl}},
+       "\x1b!a\r\x1b[Y", {0, 0x54, 0, 0x5E}},
+      {"ESC before a key string is Alt", {{"\x1bp\r", HostKey::F1}}, "\x1b\x1bp\r", ext(0x68)},
+      {"a string begun but not finished goes the built-in way", {{"\x1bp\r", HostKey::F1}},
+       "\x1bpx\x1b[A", {0, 0x19, 'x', 0, 0x48}},
+      {"the longest string wins", {{"\x1bp", HostKey::F2}, {"\x1bp\r", HostKey::F1}}, "\x1bp\r\x1bpz",
+       {0, 0x3B, 0, 0x3C, 'z'}},
+      {"the shorter string stands when the wait ends", {{"\x1bp", HostKey::F2}, {"\x1bp\r", HostKey::F1}},
+       "\x1bp", ext(0x3C)},
+      {"a mouse report where no string is ESC [ M", {{"\x1b[N", HostKey::F2}}, "\x1b[Mab c", {'c'}},
+      {"two keys of one string (cons25's kcbt and kf14): the first named", {{"\x1b[Z", HostKey::BackTab},
+       {"\x1b[Z", HostKey::F2, shift}}, "\x1b[Z", ext(0x0F)},
+      {"a query answer beside the strings", {{"\x1b?a", HostKey::F1}, {"\x1b[A", HostKey::Up}},
+       "\x1b[?1u\x1b[?62;22cq", {'q'}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse(c.bytes, c.strings).keys, c.keys) << c.what;
+}
+
+// An ESC that begins a key string waits for the rest as long as the Esc wait: after it, the
+// bytes go the built-in way.
+TEST(KeyParser, AKeyStringCutByTheWait) {
+  KeyParser parser({{"\x1bp\r", HostKey::F1}});
+  ParsedInput out;
+  parser.feed("\x1bp", 0, out);
+  EXPECT_EQ(parser.wait_ms(0), KeyParser::ESC_WAIT_MS);
+  parser.feed("\r", 10, out);
+  parser.feed("\x1bp", 100, out);
+  parser.feed("\r", 100 + KeyParser::ESC_WAIT_MS, out);
+  EXPECT_EQ(out.keys, (Bytes{0, 0x3B, 0, 0x19, 13}));
 }
 
 // A lone ESC waits; within the wait its next byte decides, after it Esc stands.
@@ -194,14 +280,92 @@ TEST(KeyParser, TheEscWait) {
   }
   KeyParser idle;
   EXPECT_EQ(idle.wait_ms(0), -1);
+
+  // When the wait says nothing is left, the Esc stands: a reader told to sleep 0 ms never
+  // finds the parser with nothing to do.
+  KeyParser edge;
+  ParsedInput out;
+  edge.feed("\x1b", 100, out);
+  EXPECT_EQ(edge.wait_ms(100 + KeyParser::ESC_WAIT_MS), 0);
+  edge.tick(100 + KeyParser::ESC_WAIT_MS, out);
+  EXPECT_EQ(out.keys, (Bytes{27}));
+  EXPECT_FALSE(edge.pending());
 }
 
-// Without UTF-8 a byte above 127 is no key, and costs nothing else.
-TEST(KeyParser, BytesAbove127WithoutUtf8) {
-  KeyParser parser({}, false);
+// While the answer to a query is outstanding, a lone ESC waits ANSWER_ESC_WAIT_MS: an answer
+// cut at every byte (a slow link) gives no key, and after it the short wait is back.
+TEST(KeyParser, AnAnswerCutAtEveryByteGivesNoKey) {
+  const std::string answer = "\x1b[?1u\x1b[?62;22c";
+  // Each byte gap_ms after the one before; the first after_esc_ms after the first ESC.
+  struct Cut {
+    int gap_ms;
+    int after_esc_ms;
+  };
+  for (const Cut cut : {Cut{1, 1}, Cut{KeyParser::ESC_WAIT_MS + 1, KeyParser::ESC_WAIT_MS + 1},
+                        Cut{110, 110}, Cut{1, KeyParser::ANSWER_ESC_WAIT_MS - 1}}) {
+    const int gap_ms = cut.gap_ms;
+    KeyParser parser({{"\x1b[A", HostKey::Up}});
+    parser.expect_answers(0);
+    ParsedInput out;
+    std::int64_t now = 0;
+    for (std::size_t i = 0; i < answer.size(); ++i) {
+      const char c = answer[i];
+      now += i == 1 ? cut.after_esc_ms : gap_ms;
+      parser.tick(now, out);
+      parser.feed(std::string(1, c), now, out);
+    }
+    EXPECT_TRUE(out.keys.empty()) << gap_ms;
+    EXPECT_TRUE(out.protocol_reply) << gap_ms;
+    EXPECT_TRUE(out.attributes_reply) << gap_ms;
+    parser.feed("\x1b", now + 1, out);
+    EXPECT_EQ(parser.wait_ms(now + 1), KeyParser::ESC_WAIT_MS) << gap_ms;
+  }
+  // Esc itself waits longer while the answer is due, and the wait is given up on later.
+  KeyParser parser;
+  parser.expect_answers(0);
   ParsedInput out;
-  parser.feed("\xc3\xa9z\x1b\xe9" "a", 0, out);
-  EXPECT_EQ(out.keys, (Bytes{'z', 'a'}));
+  parser.feed("\x1b", 100, out);
+  EXPECT_EQ(parser.wait_ms(100), KeyParser::ANSWER_ESC_WAIT_MS);
+  parser.tick(100 + KeyParser::ANSWER_ESC_WAIT_MS - 1, out);
+  EXPECT_TRUE(out.keys.empty());
+  parser.tick(100 + KeyParser::ANSWER_ESC_WAIT_MS, out);
+  EXPECT_EQ(out.keys, (Bytes{27}));
+  parser.feed("\x1b", KeyParser::ANSWER_GIVE_UP_MS, out);
+  EXPECT_EQ(parser.wait_ms(KeyParser::ANSWER_GIVE_UP_MS), KeyParser::ESC_WAIT_MS);
+}
+
+// A paste whose end marker got lost ends when the bytes pause, so Esc works again.
+TEST(KeyParser, APasteWithoutItsEndEndsAtAPause) {
+  KeyParser parser;
+  ParsedInput out;
+  parser.feed("\x1b[200~a\x1b", 0, out);
+  parser.tick(KeyParser::ESC_WAIT_MS, out);
+  parser.feed("\x1b", KeyParser::PASTE_GAP_MS - 1, out);
+  EXPECT_TRUE(parser.in_paste());
+  parser.feed("\x03", 2 * KeyParser::PASTE_GAP_MS, out);
+  EXPECT_FALSE(parser.in_paste());
+  EXPECT_EQ(out.keys, (Bytes{'a', 3}));
+}
+
+// Outside a UTF-8 locale typed bytes are read in the locale's character set: in the C
+// locale a byte above 127 is no key and costs nothing else; in a locale whose set the C
+// library decodes (here C.UTF-8 through mbrtowc), its characters become code page 437.
+TEST(KeyParser, BytesAbove127InTheLocalesCharacterSet) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+  {
+    KeyParser parser({}, false);
+    ParsedInput out;
+    parser.feed("\xc3\xa9z\x1b\xe9" "a", 0, out);
+    EXPECT_EQ(out.keys, (Bytes{'z', 'a'}));
+  }
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  {
+    KeyParser parser({}, false);
+    ParsedInput out;
+    parser.feed("\xc3\xa9z\xe2\x95\x90\xe2\x86\x90\xc3\r", 0, out);
+    EXPECT_EQ(out.keys, (Bytes{0x82, 'z', 0xCD, 13}));
+  }
+  std::setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "platform/pc/screen_memory.h"
 #include "platform/posix/terminal_output.h"
+#include "support/terminal_caps_fixture.h"
+#include "support/vt_model.h"
 
 namespace {
 
@@ -17,37 +19,7 @@ using platform::ScreenMemory;
 using platform::TerminalCaps;
 using platform::TerminalOutput;
 
-// xterm-256color's strings, without bce: as tmux-256color says of itself.
-TerminalCaps xterm_caps() {
-  TerminalCaps c;
-  c.cup = "\x1b[%i%p1%d;%p2%dH";
-  c.csr = "\x1b[%i%p1%d;%p2%dr";
-  c.cuf = "\x1b[%p1%dC";
-  c.il1 = "\x1b[L";
-  c.dl1 = "\x1b[M";
-  c.ind = "\n";
-  c.ri = "\x1bM";
-  c.cr = "\r";
-  c.el = "\x1b[K";
-  c.clear = "\x1b[H\x1b[2J";
-  c.sgr0 = "\x1b(B\x1b[m";
-  c.setaf = "\x1b[%?%p1%{8}%<%t3%p1%d%e%p1%{16}%<%t9%p1%{8}%-%d%e38;5;%p1%d%;m";
-  c.setab = "\x1b[%?%p1%{8}%<%t4%p1%d%e%p1%{16}%<%t10%p1%{8}%-%d%e48;5;%p1%d%;m";
-  c.bold = "\x1b[1m";
-  c.blink = "\x1b[5m";
-  c.rev = "\x1b[7m";
-  c.smul = "\x1b[4m";
-  c.invis = "\x1b[8m";
-  c.civis = "\x1b[?25l";
-  c.cnorm = "\x1b[?25h";
-  c.rmam = "\x1b[?7l";
-  c.smam = "\x1b[?7h";
-  c.bel = "\a";
-  c.am = true;
-  c.xenl = true;
-  c.colours = 256;
-  return c;
-}
+using terminal_caps_fixture::xterm_caps;
 
 const std::string SGR0 = "\x1b(B\x1b[m";
 const std::string CLEAR = "\x1b[H\x1b[2J";
@@ -360,6 +332,9 @@ TEST(TerminalOutput, TwentyFourRowsMoveEverythingUpAndSendTheTitleRow) {
   EXPECT_EQ(t.present(s), "\x1b[1;23r\x1b[23;1H\n" + line(24));  // the body's region, once
   write_at(s, 1, 1, " Other", 0x1B);
   EXPECT_EQ(t.present(s), "\x1b]2;Other\x1b\\");
+  // After a resize or a continue another program may have set the title: it goes again.
+  t.out.resized(24, 1);
+  EXPECT_NE(t.present(s).find("\x1b]2;Other\x1b\\"), std::string::npos);
 }
 
 // Black is drawn as the terminal's own background in every look, so that an erase, a
@@ -401,4 +376,64 @@ TEST(TerminalOutput, WithoutCivisEveryPresentEndsOnTheDosCursor) {
   EXPECT_EQ(first.substr(first.size() - 6), "\n\x1b[61C");
   scroll_down(s, 24);
   EXPECT_EQ(t.present(s), BODY_REGION + "\x1b[24;1H\n" + line(24) + "\x1b[25;80H");
+}
+
+// What a terminal shows after each present, on a small model of the terminal: every cell
+// as the screen memory holds it on a dark theme (black as the terminal's background) and
+// on a light one (every colour explicit), with bce and without, with and without xenl.
+TEST(TerminalOutput, EveryThemeShowsTheScreenMemoryOnTheModelTerminal) {
+  struct Case {
+    const char* what;
+    bool bce, xenl;
+    int colours;
+  };
+  const Case cases[] = {
+      {"no bce", false, true, 256}, {"bce", true, true, 256},
+      {"no xenl", false, false, 256}, {"8 colours, bce", true, true, 8},
+  };
+  for (const Case& c : cases) {
+    for (bool pc_colours : {false, true}) {
+      for (int rows : {25, 24}) {
+        TerminalCaps caps = xterm_caps();
+        caps.bce = c.bce;
+        caps.xenl = c.xenl;
+        caps.colours = c.colours;
+        caps.title = true;
+        vt_model::Terminal model({rows, 80, true, c.xenl, c.bce});
+        platform::DrawStyle style;
+        style.pc_colours = pc_colours;
+        TerminalOutput out(caps, style, [&](std::string_view b) { model.feed(b); }, rows);
+        const int hidden = rows == 24 ? 1 : 0;
+        out.resized(rows, hidden);
+        const vt_model::Expectation expect{pc_colours, hidden, true};
+        const std::string what = std::string(c.what) + (pc_colours ? ", light" : ", dark") +
+                                 ", " + std::to_string(rows) + " rows";
+        ScreenMemory s;
+        auto check = [&](const char* step) {
+          out.present(s.bytes(), s.cursor_col(), s.cursor_row(), s.take_line_ops(), false);
+          EXPECT_EQ(vt_model::first_difference(model, s.bytes(), s.cursor_col(),
+                                               s.cursor_row(), expect),
+                    "")
+              << what << ", " << step;
+        };
+        check("blank screen");
+        draw_page(s, 1);
+        check("page");
+        scroll_down(s, 24);
+        check("scroll down");
+        scroll_up(s, 1);
+        check("scroll up");
+        write_at(s, 70, 24, "  grey on black", 0x07);
+        write_at(s, 1, 12, "blue box  ", 0x1F);
+        write_at(s, 75, 25, "    Z", 0x70);
+        check("assorted looks, the bottom right cell");
+        s.set_window(10, 5, 60, 20);
+        s.clear_window(0x4E);
+        s.set_window(1, 1, 80, 25);
+        check("a red window");
+        draw_page(s, 40);
+        check("the next page");
+      }
+    }
+  }
 }

@@ -137,6 +137,7 @@ TEST_F(UpgradeDriver, TypedNamesAndLowerCaseFiles) {
 TEST_F(UpgradeDriver, NamesThatFindNoMenu) {
   fs::create_directory("SUB.DIR");
   menu_fixture::write_file("SUB.DIR/MENU.EXE", OLD_MENU);
+  menu_fixture::write_file("SUB.EXE", OLD_MENU);  // what the directory's full stop would name
   menu_fixture::write_file("RO.EXE", OLD_MENU);
   fs::permissions("RO.EXE", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   struct Case {
@@ -145,7 +146,10 @@ TEST_F(UpgradeDriver, NamesThatFindNoMenu) {
   };
   const Case cases[] = {
       {"", ".EXE"},
-      {"sub.dir\\menu", "SUB.EXE"},         // cut at the directory's full stop
+      // Only the last component's full stop cuts: a directory's name keeps its own.
+      {"sub.dir\\main", "SUB.DIR\\MAIN.EXE"},
+      {"./main.x", "./MAIN.EXE"},
+      {"../x.y/main", "../X.Y/MAIN.EXE"},
       {std::string(85, 'a'), std::string(80, 'A') + ".EXE"},  // cut to 80, then upper-cased
       {"ro", "RO.EXE"},                     // read-only counts as absent, also for root
   };
@@ -187,6 +191,39 @@ TEST_F(UpgradeDriver, ExistingBackupIsNeverReplaced) {
       << fatal_row(r);
   EXPECT_EQ(menu_fixture::read_file("MENU.EXE"), OLD_MENU);
   EXPECT_EQ(menu_fixture::read_file("menu.bak"), Bytes(10, 'b'));
+}
+
+// In a shared directory another user may create the menu's name between the rename and the
+// copy (a file of theirs, or a link to a file of the victim's). The fresh copy is made only
+// as a new file: the run ends in the copy's fatal box with exit 7, nothing is written into
+// what holds the name, and the backup is the old menu.
+TEST_F(UpgradeDriver, MenuNameTakenAfterTheRenameIsNeverWritten) {
+  for (const bool as_link : {false, true}) {
+    SCOPED_TRACE(as_link ? "a link" : "a file");
+    for (const char* name : {"MENU.EXE", "MENU.BAK", "VICTIM"}) fs::remove(name);
+    menu_fixture::write_file("MENU.EXE", OLD_MENU);
+    menu_fixture::write_file("VICTIM", Bytes(10, 'v'));
+    const std::string taken = (fs::current_path() / "MENU.EXE").string();
+    test_seams::set_before_create([&](const std::string& host_path) {
+      if (fs::path(host_path).filename() != "MENU.EXE") return;
+      if (as_link) {
+        fs::create_symlink(fs::current_path() / "VICTIM", taken);
+      } else {
+        menu_fixture::write_file(taken, Bytes(10, 'o'));
+      }
+    });
+    const RunResult r = run_zxxfer(Keys{ENTER} + typed("menu") + Keys{ENTER, ENTER});
+    test_seams::set_before_create({});
+    EXPECT_EQ(r.exit_code, 7);
+    EXPECT_NE(fatal_row(r).find(MARK + "Fatal Error: Can not open: MENU.EXE \xBA"),
+              std::string::npos)
+        << fatal_row(r);
+    EXPECT_EQ(menu_fixture::read_file("VICTIM"), Bytes(10, 'v'));
+    if (!as_link) {
+      EXPECT_EQ(menu_fixture::read_file("MENU.EXE"), Bytes(10, 'o'));
+    }
+    EXPECT_EQ(menu_fixture::read_file("MENU.BAK"), OLD_MENU);
+  }
 }
 
 // ZX names the distribution copy itself: it becomes the backup, and then it is missing.

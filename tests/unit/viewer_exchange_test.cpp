@@ -112,6 +112,51 @@ TEST_F(Export, FullDiskStopsTheExport) {
   EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n");
 }
 
+// Another user who takes the export's name in the gap after the backup's rename (a file, or
+// a link to a file of the victim's) gets nothing: the export says it cannot open the file,
+// and neither that file nor the backup is written. Without the backup rule (--export FILE)
+// the file there may be replaced, but a link put there in the gap is never followed.
+TEST_F(Export, NameTakenInTheGapIsNeverWritten) {
+  struct Case {
+    const char* what;
+    ExchangeTarget target;
+    bool as_link;
+  };
+  for (const Case& c : {Case{"a file, after the backup", ExchangeTarget::NamedWithBackup, false},
+                        Case{"a link, after the backup", ExchangeTarget::NamedWithBackup, true},
+                        Case{"a link, --export FILE", ExchangeTarget::Named, true}}) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"vellix.TXT", "vellix.BAK", "victim"})
+      std::filesystem::remove(path(name));
+    write_bytes(path("vellix.TXT"), std::string("previous export\r\n"));
+    write_bytes(path("victim"), std::string("the victim's file\r\n"));
+    const std::string taken = path("vellix.TXT").string();
+    test_seams::set_before_create([&](const std::string& host_path) {
+      if (host_path != taken && host_path != "vellix.TXT") return;
+      std::filesystem::remove(taken);
+      if (c.as_link) {
+        std::filesystem::create_symlink(path("victim"), taken);
+      } else {
+        write_bytes(taken, std::string("the other user's\r\n"));
+      }
+    });
+    state_.export_file.target = c.target;
+    start_console({0, keys::F9});
+    numbered_document(23);
+    const std::optional<int> code = run_export();
+    test_seams::set_before_create({});
+    EXPECT_EQ(code, std::nullopt);
+    EXPECT_EQ(status_text(), MARK + "Error: Unable to open: vellix.TXT");
+    EXPECT_EQ(read_text(path("victim")), "the victim's file\r\n");
+    if (!c.as_link) {
+      EXPECT_EQ(read_text(path("vellix.TXT")), "the other user's\r\n");
+    }
+    if (c.target == ExchangeTarget::NamedWithBackup) {
+      EXPECT_EQ(read_text(path("vellix.BAK")), "previous export\r\n");
+    }
+  }
+}
+
 // The line rules of the import: the file, the lines it gives and the last line that
 // follows.
 TEST_F(Import, LineRules) {

@@ -10,6 +10,8 @@
 
 #include "platform/testing/seams.h"
 #include "platform/dos/dos_files.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/program.h"
 #include "support/exchange_fixture.h"
 #include "viewer/selfupdate.h"
 
@@ -164,6 +166,18 @@ TEST_F(SelfUpdate, ShortWriteShowsWriteErrorAndEndsWithSeven) {
   EXPECT_EQ(screen_row(25).substr(0, 52),
             "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE");
   EXPECT_EQ(presenter_->frames().size(), 1u);  // it waited for the key
+}
+
+// A break that comes while the file is written (SIGINT, SIGTERM, ...) lets the update
+// finish and then ends the run with 255, never 0.
+TEST_F(SelfUpdate, BreakDuringTheUpdateFinishesItAndEndsWith255) {
+  document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+  platform::set_work_progress_hook(platform::raise_break);
+  const std::optional<int> ended = run_store();
+  platform::set_work_progress_hook(nullptr);
+  test_seams::reset_break();
+  EXPECT_EQ(ended, 255);
+  EXPECT_EQ(static_cast<int>(stored().last_line), 23) << "the update is in place";
 }
 
 // A damaged length byte in memory copies at most a slot's characters: the next line's slot

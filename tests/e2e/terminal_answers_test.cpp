@@ -1,0 +1,145 @@
+// What the answers to the start's queries change, on a terminal of the test's own: the
+// background colour (OSC 11) chooses the colours, the modes' reports (DECRPM) what the end
+// gives back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "support/pty_terminal.h"
+#include "support/tmux_harness.h"
+
+namespace {
+
+using pty_terminal::PtyTerminal;
+
+constexpr const char* QUERY_END = "\x1b[?2004$p\x1b[c";
+constexpr const char* BLACK_BACKGROUND = "\x1b[40m";
+constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";
+
+struct ViewerOnPty {
+  tmux_harness::TempDir dir{"answers"};
+  PtyTerminal terminal;
+  explicit ViewerOnPty(std::vector<std::pair<std::string, std::string>> env = {})
+      : terminal({.program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path()),
+                  .workdir = dir.path(),
+                  .env = with_terminal(std::move(env))}) {}
+  static std::vector<std::pair<std::string, std::string>> with_terminal(
+      std::vector<std::pair<std::string, std::string>> env) {
+    env.push_back({"TERM", "xterm-256color"});
+    env.push_back({"LANG", "C.UTF-8"});
+    return env;
+  }
+};
+
+// A dark background keeps the terminal's own black; a light one, or none told, draws
+// black as black. COLORFGBG tells where the terminal does not answer.
+TEST(TerminalAnswers, TheBackgroundChoosesTheColours) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* colorfgbg;
+    bool explicit_black;
+  };
+  const Case cases[] = {
+      {"dark", "\x1b]11;rgb:0000/0000/0000\x1b\\", nullptr, false},
+      {"light", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\", nullptr, true},
+      {"not told", "", nullptr, true},
+      {"not told, COLORFGBG dark", "", "15;0", false},
+      {"not told, COLORFGBG light", "", "0;default;15", true},
+      {"the answer wins over COLORFGBG", "\x1b]11;rgb:ffff/ffff/ffff\x07", "15;0", true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<std::string, std::string>> env;
+    if (c.colorfgbg != nullptr) env.push_back({"COLORFGBG", c.colorfgbg});
+    ViewerOnPty run(env);
+    PtyTerminal& t = run.terminal;
+    ASSERT_TRUE(t.read_until(QUERY_END)) << c.what;
+    const std::size_t asked = t.output().size();
+    t.send(c.answer + "\x1b[?62;22c");
+    ASSERT_TRUE(t.read_until("Esc:Exit", std::chrono::seconds(10), asked)) << c.what;
+    const bool black = t.output().find(BLACK_BACKGROUND, asked) != std::string::npos;
+    EXPECT_EQ(black, c.explicit_black) << c.what;
+    t.send("\x1b[27u");  // Esc as the keyboard protocol sends it
+    EXPECT_EQ(t.wait_exit(), 0) << c.what;
+  }
+}
+
+// The Linux console reads ESC ] as its palette commands: it is not asked for its
+// background (nor given a title).
+TEST(TerminalAnswers, TheLinuxConsoleIsNotAskedForItsBackground) {
+  tmux_harness::TempDir dir{"answers"};
+  PtyTerminal t({.program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path()),
+                 .workdir = dir.path(),
+                 .env = {{"TERM", "linux"}, {"LANG", "C.UTF-8"}}});
+  ASSERT_TRUE(t.read_until("\x1b[c"));
+  EXPECT_EQ(t.output().find("\x1b]"), std::string::npos);
+  t.send("\x1b[?6c");
+  ASSERT_TRUE(t.read_until("Esc:Exit"));
+  t.send("\x1b[27u");
+  EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Alternate scroll is given back as the terminal said it was: on where it was set, off
+// where it was reset or not told.
+TEST(TerminalAnswers, AlternateScrollIsGivenBackAsFound) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* give_back;
+  };
+  const Case cases[] = {
+      {"set", "\x1b[?1007;1$y", "\x1b[?1007h"},
+      {"always set", "\x1b[?1007;3$y", "\x1b[?1007h"},
+      {"reset", "\x1b[?1007;2$y", "\x1b[?1007l"},
+      {"not told", "", "\x1b[?1007l"},
+  };
+  for (const Case& c : cases) {
+    ViewerOnPty run;
+    PtyTerminal& t = run.terminal;
+    ASSERT_TRUE(t.read_until(QUERY_END)) << c.what;
+    t.send(c.answer + "\x1b[?2004;2$y\x1b[?62;22c");
+    ASSERT_TRUE(t.read_until("Esc:Exit")) << c.what;
+    const std::size_t before_end = t.output().size();
+    t.send("\x1b[27u");
+    EXPECT_EQ(t.wait_exit(), 0) << c.what;
+    const std::string end = t.output().substr(before_end);
+    const std::size_t restored = end.find(c.give_back);
+    ASSERT_NE(restored, std::string::npos) << c.what;
+    EXPECT_LT(restored, end.find(LEAVE_ALTERNATE)) << c.what;
+  }
+}
+
+// An answer that comes after the first screen but before the end has waited for it does
+// not reach the shell: the viewer ends at Esc only once the attributes answer is read, and
+// the shell behind it (here cat -v) finds nothing of it.
+TEST(TerminalAnswers, ALateAnswerIsReadBeforeTheEnd) {
+  tmux_harness::TempDir dir{"late"};
+  tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  PtyTerminal t({.program = "/bin/sh",
+                 .args = {"-c", "./vellix; stty -icanon -echo min 0 time 3; cat -v; echo LEFT-END"},
+                 .workdir = dir.path(),
+                 .env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}});
+  ASSERT_TRUE(t.read_until(QUERY_END));
+  const auto asked = std::chrono::steady_clock::now();
+  // The first screen does not wait for an answer that has not come.
+  ASSERT_TRUE(t.read_until("Esc:Exit"));
+  const std::size_t before_end = t.output().size();
+  t.send("\x1b[27u");
+  // The answer comes late, but within the end's wait: once the give-back shows that the
+  // viewer went on to its end without it, or at the latest 400 ms after the queries.
+  t.read_until("\x1b[?1049l",
+               std::chrono::duration_cast<std::chrono::milliseconds>(
+                   asked + std::chrono::milliseconds(400) - std::chrono::steady_clock::now()),
+               before_end);
+  t.send("\x1b[?62;22c");
+  const auto answered = std::chrono::steady_clock::now();
+  ASSERT_TRUE(t.read_until("LEFT-END"));
+  EXPECT_EQ(t.wait_exit(), 0);
+  if (answered - asked > std::chrono::milliseconds(450))
+    GTEST_SKIP() << "the machine was too slow to answer within the end's wait";
+  const std::string out = t.output();
+  EXPECT_EQ(out.find("^[[?62;22c"), std::string::npos) << out.substr(out.rfind("\x1b[?1049l"));
+}
+
+}  // namespace
