@@ -32,8 +32,10 @@ test: all
 sanitized: configure-san
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
-# Runs the benchmarks against their peers (less, cat, cp) and prints one table.
+# Builds the benchmarks (only here), runs them against their peers (less, cat, cp) and
+# prints one table.
 bench: all
+	cmake --build $(BUILD) -j $(JOBS) --target run_benchmarks
 	./$(BUILD)/bench/run_benchmarks
 
 # Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus kept in the tree.
@@ -53,7 +55,7 @@ configure: deps
 
 configure-san: deps
 	@test -f $(SAN_BUILD)/CMakeCache.txt || CC="$(SAN_CC)" CXX="$(SAN_CXX)" \
-	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCH=OFF
+	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)
