@@ -40,9 +40,11 @@ sanitized: configure-san
 windows: configure-win
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# Runs the benchmarks against their peers (less, cat, cp) and prints one table, then the
-# Windows console's figures under wine.
+# Builds the benchmarks (only here), runs them against their peers (less, cat, cp) and
+# prints one table, then the Windows console's figures under wine.
 bench: all windows
+	cmake --build $(BUILD) -j $(JOBS) --target run_benchmarks
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target console_cells_bench
 	./$(BUILD)/bench/run_benchmarks
 	WINEPREFIX="$(abspath $(WIN_BUILD))/wine-prefix" WINEDEBUG=-all \
 	  wine $(WIN_BUILD)/bench/windows/console_cells_bench.exe
@@ -64,7 +66,7 @@ configure: deps
 
 configure-san: deps
 	@test -f $(SAN_BUILD)/CMakeCache.txt || CC="$(SAN_CC)" CXX="$(SAN_CXX)" \
-	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBUILD_BENCH=OFF
+	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
 
 # The Windows build stamps its vellix.exe with the native build's stamp_record.
 configure-win: configure

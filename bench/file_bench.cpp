@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "platform/testing/seams.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/headless_presenter.h"
-#include "platform/program.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/headless_presenter.h"
+#include "platform/pc/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/config_transfer.h"
 #include "upgrade/copy_file.h"

@@ -2,7 +2,7 @@
 // again at once.
 #include "common/fileof.h"
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 // The answer is the I/O result after the close: when the open fails, the close of the
 // file that is not open fails too, and taking the result leaves none pending. A running

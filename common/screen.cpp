@@ -1,8 +1,8 @@
 // The two screen routines that both programs link: clearing the whole screen and the beep.
 #include "common/screen.h"
 
-#include "platform/console.h"
-#include "platform/screen_memory.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_memory.h"
 
 // Every full redraw starts from a blank screen in light grey on black, with no window left
 // over from an earlier drawing.

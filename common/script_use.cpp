@@ -7,12 +7,11 @@
 #include <clocale>
 #include <cstring>
 
-#include "platform/break_signal.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/host_names.h"
-#include "platform/program.h"
-#include "platform/text_locale.h"
+#include "platform/dos/host_names.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/console.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/program.h"
 
 namespace script {
 
@@ -34,25 +33,14 @@ void note_output_error() {
 // an invalid parameter, which ends the program.)
 void start() {
   std::setlocale(LC_CTYPE, "");
-  locale_is_utf8 = platform::text_locale_is_utf8();
+  locale_is_utf8 = platform::host_text_is_utf8();
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   platform::install_break_handlers();
 }
 
 // Printable ASCII stays as it is in both forms.
 std::string shown_text(std::string_view cp437) {
-  std::string out;
-  for (char c : cp437) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else if (locale_is_utf8) {
-      platform::append_utf8(out, platform::cp437_to_unicode(byte));
-    } else {
-      out += platform::cp437_to_ascii(byte);
-    }
-  }
-  return out;
+  return platform::cp437_to_text(cp437, locale_is_utf8, platform::AsciiKept::Printable);
 }
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/script_use.h"
-#include "platform/program.h"
+#include "platform/pc/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/driver.h"
 #include "upgrade/show_block.h"

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/short_string.h"
+#include "platform/pc/short_string.h"
 
 namespace upgrade {
 

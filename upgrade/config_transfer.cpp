@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "upgrade/config_scan.h"
 #include "upgrade/frames.h"
 
@@ -69,7 +69,7 @@ void write_old_block(UpgradeState& state, std::string_view file_name) {
   dos::UntypedFile& file = state.menu_file;
   std::uint32_t stamp = 0;
   dos::get_ftime(file, stamp);
-  const bool stamp_read = dos::dos_error == 0;
+  const bool stamp_read = dos::file_time_error() == 0;
   dos::seek(file, state.block_position);
   dos::io_check(SITE_WRITE_SEEK);
   state.old_block.key_tag.assign(RELEASE_TAG);

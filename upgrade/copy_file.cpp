@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/short_string.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/short_string.h"
 #include "upgrade/frames.h"
 
 namespace upgrade {

@@ -6,9 +6,9 @@
 
 #include "common/screen.h"
 #include "common/script_use.h"
-#include "platform/console.h"
-#include "platform/program.h"
-#include "platform/short_string.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program.h"
+#include "platform/pc/short_string.h"
 
 namespace upgrade {
 namespace {

@@ -1,6 +1,6 @@
 // zxxfer: upgrades an installed copy of the menu program, keeping its configuration.
-#include "platform/process_guard.h"
-#include "platform/program.h"
+#include "platform/pc/process_guard.h"
+#include "platform/pc/program.h"
 #include "upgrade/batch.h"
 #include "upgrade/driver.h"
 

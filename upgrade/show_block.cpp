@@ -6,8 +6,8 @@
 #include <string>
 
 #include "common/script_use.h"
-#include "platform/dos_files.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/config_scan.h"
 
@@ -38,9 +38,7 @@ std::string packed_date_time(std::uint32_t packed) {
 void show_block(std::string_view file_name) {
   dos::UntypedFile file;
   dos::assign(file, file_name);
-  dos::file_mode = dos::FILE_MODE_READ_ONLY;
-  dos::reset(file, 1);
-  dos::file_mode = dos::FILE_MODE_READ_WRITE;
+  dos::reset(file, 1, dos::FILE_MODE_READ_ONLY);
   dos::io_check(SITE_SHOW_OPEN);
 
   MenuConfigBlock block;

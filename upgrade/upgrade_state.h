@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/dos_files.h"
-#include "platform/short_string.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/short_string.h"
 #include "upgrade/config_block.h"
 
 namespace upgrade {

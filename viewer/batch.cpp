@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "common/script_use.h"
-#include "platform/dos_files.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
 #include "viewer/selfupdate.h"

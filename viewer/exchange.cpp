@@ -7,19 +7,17 @@
 
 #include "common/fileof.h"
 #include "common/script_use.h"
-#include "platform/cp437.h"
-#include "platform/dos_files.h"
-#include "platform/host_names.h"
-#include "platform/program.h"
-#include "platform/short_string.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/host_names.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/program.h"
+#include "platform/pc/short_string.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
 namespace {
-
-// The one text file of the export and the import; open only while one of them runs.
-dos::TextFile exchange_file;
 
 // Places of the file operations in the run-time error line.
 constexpr std::uint32_t SITE_ERASE_BACKUP = 0x0E30'0010;
@@ -34,10 +32,10 @@ constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
 
 // Binds the text file to the file of the export or the import; the empty name is the
 // standard stream.
-void bind_exchange_file(const ExportFile& file) {
-  dos::assign(exchange_file, file.target == ExchangeTarget::StandardStreams
-                                 ? std::string()
-                                 : file.path);
+void bind_exchange_file(dos::TextFile& text_file, const ExportFile& file) {
+  dos::assign(text_file, file.target == ExchangeTarget::StandardStreams
+                             ? std::string()
+                             : file.path);
 }
 
 // The bytes of one UTF-8 character at most: a line of 79 characters is read whole within
@@ -47,20 +45,19 @@ constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // One line in the exchanged form: the bytes themselves and CR LF, or their glyphs in UTF-8
 // and LF.
-void write_document_line(const ExportFile& file, std::string_view line) {
-  if (file.form == TextForm::Cp437) return dos::write_line(exchange_file, line);
-  std::string text;
-  text.reserve(line.size() * 3 + 1);
-  platform::append_utf8_of_cp437(text, line);
-  text += '\n';
-  dos::write(exchange_file, text);
+void write_document_line(dos::TextFile& text_file, const ExportFile& file,
+                         std::string_view line) {
+  if (file.form == TextForm::Cp437) return dos::write_line(text_file, line);
+  const std::string text =
+      platform::cp437_to_text(line, true, platform::AsciiKept::Printable) + '\n';
+  dos::write(text_file, text);
 }
 
 // A UTF-8 line that code page 437 cannot hold ends the run before anything is stored: its
 // line and column on standard error, exit code 2.
-[[noreturn]] void refuse_utf8_line(const ExportFile& file, int line_number,
-                                   const platform::Cp437Text& read) {
-  dos::close(exchange_file);
+[[noreturn]] void refuse_utf8_line(dos::TextFile& text_file, const ExportFile& file,
+                                   int line_number, const platform::Cp437Text& read) {
+  dos::close(text_file);
   const std::string name = file.target == ExchangeTarget::StandardStreams
                                ? std::string("-")
                                : script::shown_text(dos::shown_name(file.path));
@@ -81,16 +78,17 @@ void write_document_line(const ExportFile& file, std::string_view line) {
 // Reads the next line into line in the exchanged form: at most 79 characters, the rest of
 // the line skipped. UTF-8 is read back through the screen's glyphs, the byte-order mark of
 // the first line dropped.
-void read_document_line(const ExportFile& file, int index, std::string& line) {
-  if (file.form == TextForm::Cp437) return dos::read_line(exchange_file, LINE_MAX_CHARS, line);
-  dos::read_line(exchange_file, LINE_MAX_CHARS * UTF8_CHAR_BYTES_MAX, line);
+void read_document_line(dos::TextFile& text_file, const ExportFile& file, int index,
+                        std::string& line) {
+  if (file.form == TextForm::Cp437) return dos::read_line(text_file, LINE_MAX_CHARS, line);
+  dos::read_line(text_file, LINE_MAX_CHARS * UTF8_CHAR_BYTES_MAX, line);
   dos::io_check(SITE_READ_LINE);  // a failed read stops the run before the line is judged
   std::string_view text = line;
   if (index == 0 && text.starts_with(UTF8_BYTE_ORDER_MARK))
     text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
   platform::Cp437Text read = platform::cp437_of_text(
       text, platform::TextEncoding::Utf8, platform::ControlGlyphs::AreBytes, LINE_MAX_CHARS);
-  if (read.lacking_offset || read.undecoded_offset) refuse_utf8_line(file, index + 1, read);
+  if (read.lacking_offset || read.undecoded_offset) refuse_utf8_line(text_file, file, index + 1, read);
   line = std::move(read.bytes);
 }
 
@@ -101,7 +99,9 @@ void name_export_file(ExportFile& file) {
   // The host name's letters as the screen and the DOS names hold them, so that the cut to
   // eight keeps whole letters.
   const std::string own = dos::dos_name_of_host_path(platform::own_path());
-  dos::split_path(own, file.dir, file.name, file.ext);
+  std::string dir;
+  std::string ext;
+  dos::split_path(own, dir, file.name, ext);
   // split_path counts bytes; a name held as host bytes (a letter code page 437 lacks) is cut
   // at its eighth whole letter instead.
   const std::size_t separator = own.find_last_of("\\/:");  // npos + 1 is 0: no directory
@@ -137,22 +137,22 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
     }
   }
 
-  bind_exchange_file(file);
+  bind_exchange_file(state.exchange_file, file);
   // After the backup's rename the name is free: a file there by now is not ours to write.
   if (file.target == ExchangeTarget::NamedWithBackup) {
-    dos::rewrite_new(exchange_file);
+    dos::rewrite_new(state.exchange_file);
   } else {
-    dos::rewrite(exchange_file);
+    dos::rewrite(state.exchange_file);
   }
   if (dos::io_result() != 0)
     return show_message(state, " \xAF\xAF\xCD\xCD\xAF Error: Unable to open: " + shown_path);
   // A damaged last line above the last slot exports no line past the record.
   const int last = last_line_in_bounds(state.document);
   for (int index = 0; index <= last; ++index) {
-    write_document_line(file, state.document.lines[index].view());
+    write_document_line(state.exchange_file, file, state.document.lines[index].view());
     dos::io_check(SITE_WRITE_LINE);
   }
-  dos::close(exchange_file);
+  dos::close(state.exchange_file);
   dos::io_check(SITE_CLOSE_EXPORT);
   return std::nullopt;
 }
@@ -166,8 +166,8 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   const std::string shown_path = dos::shown_name(file.path);
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + shown_path);
 
-  bind_exchange_file(file);
-  dos::reset(exchange_file);
+  bind_exchange_file(state.exchange_file, file);
+  dos::reset(state.exchange_file);
   if (dos::io_result() != 0) {
     show_message(state,
                  " \xAF\xAF\xCD\xCD\xAF File Not Found: " + shown_path + ", Press \"ENTER\".");
@@ -177,21 +177,21 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   std::string line;
   int last = -1;
   for (;;) {
-    const bool at_end = dos::eof(exchange_file);
+    const bool at_end = dos::eof(state.exchange_file);
     dos::io_check(SITE_END_TEST);
     if (at_end || last >= LAST_LINE_MAX) break;
     ++last;
-    read_document_line(file, last, line);
+    read_document_line(state.exchange_file, file, last, line);
     dos::io_check(SITE_READ_LINE);
     lines[last].assign(line);
   }
-  const bool more = !dos::eof(exchange_file);
+  const bool more = !dos::eof(state.exchange_file);
   dos::io_check(SITE_END_TEST_AFTER);
   std::optional<std::uint8_t> key;
   if (more)
     key = show_message(state, " \xAF\xAF\xCD\xCD\xAF Warning: Text may be lost!  Press \"ENTER\".");
 
-  dos::close(exchange_file);
+  dos::close(state.exchange_file);
   dos::io_check(SITE_CLOSE_IMPORT);
 
   while (last < PAGE_LINES) {

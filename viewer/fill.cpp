@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/short_string.h"
+#include "platform/pc/short_string.h"
 #include "viewer/viewer.h"
 
 namespace viewer {

@@ -1,7 +1,7 @@
 // vellix: the document viewer whose document lives inside its own program file.
-#include "platform/dos_files.h"
-#include "platform/process_guard.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/process_guard.h"
+#include "platform/pc/program.h"
 #include "viewer/batch.h"
 #include "viewer/viewer.h"
 

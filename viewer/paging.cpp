@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/screen.h"
-#include "platform/dos_files.h"
-#include "platform/host_names.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_names.h"
+#include "platform/pc/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
 #include "viewer/selfupdate.h"

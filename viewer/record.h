@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/le_int.h"
-#include "platform/short_string.h"
+#include "platform/pc/le_int.h"
+#include "platform/pc/short_string.h"
 
 namespace viewer {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/script_use.h"
-#include "platform/program.h"
+#include "platform/pc/program.h"
 #include "viewer/viewer.h"
 
 namespace viewer {

@@ -10,20 +10,16 @@
 #include <optional>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/program.h"
-#include "platform/short_string.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/program.h"
+#include "platform/pc/short_string.h"
 #include "viewer/record.h"
 #include "viewer/record_search.h"
 #include "viewer/viewer.h"
 
 namespace viewer {
 namespace {
-
-// The program file while the update has it open. It lives as long as the program, so that
-// an end in the middle leaves it to the file layer's own cleanup at exit, as any open file.
-dos::UntypedFile program_file;
 
 // Places of the file operations in the run-time error line.
 constexpr std::uint32_t SITE_OPEN = 0x0E40'0010;
@@ -57,14 +53,15 @@ void store_document(ViewerState& state) {
   const std::string& own = platform::own_path();
   if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE);
   // The file is opened by its whole host path.
-  dos::assign_host_path(program_file, own);
-  dos::reset(program_file, 1);
+  dos::assign_host_path(state.program_file, own);
+  dos::reset(state.program_file, 1);
   dos::io_check(SITE_OPEN);
 
   // The search reads the file by a seek and a block read, each under the stopping check.
-  const common::ReadAt read_program_file = [](std::int64_t pos, std::uint8_t* buf,
+  const common::ReadAt read_program_file = [&state](std::int64_t pos, std::uint8_t* buf,
                                                     std::size_t count) {
-    return dos::read_bytes_at(program_file, pos, buf, count, SITE_SEARCH_SEEK, SITE_SEARCH_READ);
+    return dos::read_bytes_at(state.program_file, pos, buf, count, SITE_SEARCH_SEEK,
+                              SITE_SEARCH_READ);
   };
   // The search starts one byte after the stored position; none stored, it tries 7441 first.
   std::int32_t start = state.document.position_before_record;
@@ -76,7 +73,7 @@ void store_document(ViewerState& state) {
   if (!found) end_with_line(MSG_CORRUPTED);
   const auto record_position = static_cast<std::int32_t>(*found);
 
-  dos::seek(program_file, record_position);
+  dos::seek(state.program_file, record_position);
   dos::io_check(SITE_WRITE_SEEK);
   // Each line's length and counted characters; the rest of the slot keeps the file's bytes.
   for (int index = 0; index < RECORD_LINES; ++index) {
@@ -89,13 +86,13 @@ void store_document(ViewerState& state) {
   stored->last_line = state.document.last_line;
 
   std::size_t bytes_written = 0;
-  dos::block_write(program_file, stored.get(), RECORD_SIZE, bytes_written);
+  dos::block_write(state.program_file, stored.get(), RECORD_SIZE, bytes_written);
   dos::io_check(SITE_WRITE);
   if (bytes_written != RECORD_SIZE) {
     show_message(state, MSG_WRITE_ERROR);
     platform::halt(7);
   }
-  dos::close(program_file);
+  dos::close(state.program_file);
   dos::io_check(SITE_CLOSE);
   // A break during the work ends the run now, as every break does, with the new program
   // file in place: the update is installed whole or not at all, so it is let finish.

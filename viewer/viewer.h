@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/screen_memory.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/console.h"
+#include "platform/pc/screen_memory.h"
 #include "viewer/record.h"
 
 namespace viewer {
@@ -45,9 +46,7 @@ enum class TextForm { Cp437, Utf8 };
 // made of.
 struct ExportFile {
   std::string path;  // at most 79 characters: the file the export writes and the import reads
-  std::string dir;   // at most 67: the program's directory (not used for the file)
   std::string name;  // at most 8: the program's name, which the file takes
-  std::string ext;   // at most 4: the program's extension (not used)
   ExchangeTarget target = ExchangeTarget::NamedWithBackup;
   TextForm form = TextForm::Cp437;
 };
@@ -65,6 +64,11 @@ struct ViewerState {
   std::int16_t top_line = 1;           // index of the document line shown on row 2
   bool imported = false;               // set by an import; the self-update runs at the end
   ExportFile export_file;
+  // The text file of the export and the import; open only while one of them runs.
+  dos::TextFile exchange_file;
+  // The program file while the self-update has it open. An end in the middle leaves it to
+  // the file layer's own cleanup at exit, as any open file.
+  dos::UntypedFile program_file;
   std::uint16_t attributes[7] = {};    // the active attribute table, entries 1 to 7
   SavedScreen user_screen;
   std::string status_text;             // at most 79 characters: the next full redraw's row 25

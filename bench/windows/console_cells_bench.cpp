@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "platform/testing/seams.h"
 #include "platform/windows/console_screen.h"
 #include "viewer/viewer.h"

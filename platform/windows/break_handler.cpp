@@ -8,7 +8,7 @@
 // the console was given back.
 #include <windows.h>
 
-#include "platform/break_signal.h"
+#include "platform/pc/break_flag.h"
 #include "platform/testing/seams.h"
 #include "platform/windows/break_handler.h"
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/break_signal.h"
+#include "platform/pc/break_flag.h"
 #include "platform/windows/break_handler.h"
 #include "platform/windows/console_screen.h"
 #include "platform/windows/key_records.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/presenter.h"
+#include "platform/pc/presenter.h"
 
 namespace platform::windows_console {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace platform::windows_console {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/screen_memory.h"
+#include "platform/pc/screen_memory.h"
 
 namespace platform::windows_console {
 

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/dos_errors.h"
-#include "platform/host_files.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/host_files.h"
 
 namespace host {
 

@@ -2,14 +2,14 @@
 // DOS error code through the one table (host_errors.cpp). Files are opened sharing read,
 // write and delete with other programs, as DOS's compatibility mode let every program in;
 // only devices, pipes and directories are refused as files.
-#include "platform/host_files.h"
+#include "platform/dos/host_files.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
-#include "platform/dos_errors.h"
-#include "platform/host_paths.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/host_paths.h"
 #include "platform/testing/seams.h"
 #include "platform/windows/win_handles.h"
 
@@ -82,7 +82,7 @@ Answer<Opened> adopt_regular(HANDLE handle, const std::string& path) {
 
 // Whether a file is the one this program runs from.
 bool is_own_program(const FileInfo& file) {
-  const std::string own = own_program_path();
+  const std::string own = windows::own_program_path();
   if (own.empty()) return false;
   const Answer<FileInfo> program = info_of(own);
   return program.error == 0 && program.value.same_file(file);
@@ -399,19 +399,6 @@ bool process_exists(pid_t pid) {
 }
 
 pid_t current_process_id() { return static_cast<pid_t>(GetCurrentProcessId()); }
-
-std::string own_program_path() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
-    if (n < path.size()) {
-      path.resize(n);
-      return windows::utf8_of(path);
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 }  // namespace host
 

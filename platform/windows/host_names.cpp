@@ -4,11 +4,9 @@
 // comes back (the program's own) becomes code page 437 where every letter of a component
 // has a byte there, and stays as it is where one has none. No name is ever bytes that are
 // not letters: Windows has no such names.
-#include "platform/host_names.h"
+#include "platform/dos/host_names.h"
 
-#include <cstdint>
-
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace dos {
 
@@ -30,16 +28,7 @@ std::optional<std::string> cp437_of_host(std::string_view host) {
 }
 
 std::string host_of_cp437(std::string_view dos) {
-  std::string out;
-  for (const char c : dos) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      platform::append_utf8(out, platform::cp437_to_unicode(byte));
-    }
-  }
-  return out;
+  return platform::cp437_to_text(dos, true, platform::AsciiKept::All);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Windows path syntax: the drive letters and "\" are the system's own.
-#include "platform/host_paths.h"
+#include "platform/dos/host_paths.h"
 
 #include <windows.h>
 
-#include "platform/dos_errors.h"
+#include "platform/dos/dos_errors.h"
 
 namespace host {
 

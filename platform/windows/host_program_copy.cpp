@@ -23,9 +23,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos_errors.h"
-#include "platform/host_files.h"
-#include "platform/host_paths.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/host_files.h"
+#include "platform/dos/host_paths.h"
 #include "platform/windows/win_handles.h"
 
 namespace host {

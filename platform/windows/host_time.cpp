@@ -2,7 +2,7 @@
 // question (SystemTimeToTzSpecificLocalTime and back). Fields out of their ranges are
 // carried over by calendar arithmetic before Windows sees them, since it takes only
 // valid dates.
-#include "platform/host_time.h"
+#include "platform/dos/host_time.h"
 
 #include <windows.h>
 

@@ -5,8 +5,8 @@
 
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/key_decoder.h"
 
 namespace platform::windows_console {
 

@@ -1,7 +1,7 @@
 // The first work of every run on Windows: nothing. A program file lends no privilege
 // there (no set-user-ID), and a write to a pipe whose reader is gone, or to a full disk,
 // fails with its error without ending the program.
-#include "platform/process_guard.h"
+#include "platform/pc/process_guard.h"
 
 namespace platform {
 

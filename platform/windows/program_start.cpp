@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/break_signal.h"
-#include "platform/console.h"
-#include "platform/program.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program.h"
 #include "platform/windows/console_presenter.h"
 
 namespace platform {

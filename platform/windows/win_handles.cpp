@@ -83,6 +83,19 @@ std::string utf8_of(std::wstring_view wide) {
   return utf8;
 }
 
+std::string own_program_path() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return utf8_of(path);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
 timespec timespec_of(const FILETIME& time) {
   const std::int64_t units =
       static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |

@@ -27,6 +27,10 @@ HANDLE release(int fd);
 std::optional<std::wstring> wide_of(std::string_view utf8);
 std::string utf8_of(std::wstring_view wide);
 
+// The full path of the program's own file, from GetModuleFileNameW; empty when it cannot
+// be read.
+std::string own_program_path();
+
 // FILETIME (100 ns since 1601) and seconds and nanoseconds since 1970.
 timespec timespec_of(const FILETIME& time);
 FILETIME filetime_of(const timespec& time);

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/program.h"
+#include "platform/pc/console.h"
+#include "platform/pc/program.h"
 
 namespace {
 

@@ -228,7 +228,10 @@ TEST(Presenter, OneLineScrollCostsFarLessThanARedrawAndNoMoreThanLess) {
             << (less ? std::to_string(*less) : std::string("-")) << " beyond the text\n";
   EXPECT_GT(redraw.size(), 0u);
   EXPECT_LE(scroll.size() * 4, redraw.size());
-  EXPECT_LE(overhead, less.value_or(10));
+  // The first scroll also sets the scroll region ("\x1b[2;24r"), once: before it nothing
+  // tells which rows will move. Beyond that it costs no more than less.
+  const std::size_t region_once = std::string_view("\x1b[2;24r").size();
+  EXPECT_LE(overhead, less.value_or(10) + region_once);
   // With the region left set and the cursor after the last line: an index and a return.
   EXPECT_LE(second_overhead, 2u);
   s.send_keys({"Escape"});

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "platform/testing/seams.h"
-#include "platform/break_signal.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/headless_presenter.h"
-#include "platform/program.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/headless_presenter.h"
+#include "platform/pc/program.h"
 #include "viewer/exchange.h"
 #include "viewer/record.h"
 #include "viewer/viewer.h"

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/screen_memory.h"
+#include "platform/pc/screen_memory.h"
 
 namespace {
 

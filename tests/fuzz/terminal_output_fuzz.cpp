@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/screen_memory.h"
-#include "platform/terminal_output.h"
+#include "platform/pc/screen_memory.h"
+#include "platform/posix/terminal_output.h"
 #include "support/terminal_caps_fixture.h"
 #include "support/vt_model.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/testing/seams.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 namespace dos_test {
 

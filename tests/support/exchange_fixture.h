@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "platform/testing/seams.h"
-#include "platform/break_signal.h"
-#include "platform/console.h"
-#include "platform/headless_presenter.h"
-#include "platform/program.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/console.h"
+#include "platform/pc/headless_presenter.h"
+#include "platform/pc/program.h"
 #include "viewer/exchange.h"
 #include "support/viewer_document.h"
 #include "viewer/record.h"

@@ -103,6 +103,53 @@ void apply_sgr(const std::string& params, Style& st) {
 
 std::atomic<int> session_counter{0};
 
+// What the reaper runs: a line on its standard input is the orderly end, which cleans up
+// itself; the end of the input without one is a test process that was killed (as ctest
+// kills a test that runs out of time), and then the server, the program and the files go.
+constexpr const char* REAPER_SCRIPT = R"(
+if ! read -r _; then
+  pids=$(tmux -L "$1" list-panes -a -F '#{pane_pid}' 2>/dev/null)
+  sock=$(tmux -L "$1" display -p '#{socket_path}' 2>/dev/null)
+  tmux -L "$1" kill-server 2>/dev/null
+  for p in $pids; do kill -KILL -- "-$p" "$p" 2>/dev/null; done
+  case "$sock" in */tmux-*) rm -f "$sock" ;; esac
+  rm -rf "$2"
+fi
+)";
+
+// A killed test runs no destructor, and its tmux server lives outside its process tree, so
+// a reaper does what the destructor would have. It runs outside the test's process tree
+// too (so that the kill of the tree leaves it), reads a pipe whose write end only this
+// process holds, and keeps no other descriptor. Answers the write end, or -1.
+int start_reaper(const std::string& server, const std::string& dir) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  const char* argv[] = {"sh", "-c", REAPER_SCRIPT, "reaper", server.c_str(), dir.c_str(),
+                        nullptr};
+  const pid_t first = fork();
+  if (first == 0) {
+    // Only calls that are safe after a fork from a process with threads.
+    setsid();
+    if (fork() != 0) _exit(0);
+    dup2(fds[0], 0);
+    const int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    close_range(3, ~0U, 0);
+    execvp("sh", const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  close(fds[0]);
+  if (first < 0) {
+    close(fds[1]);
+    return -1;
+  }
+  waitpid(first, nullptr, 0);
+  return fds[1];
+}
+
 bool has_text(const std::string& s, std::size_t at, const char* what) {
   return s.compare(at, std::strlen(what), what) == 0;
 }
@@ -311,11 +358,16 @@ Session::Session(const SessionOptions& options)
                                 std::to_string(cols_), "-y", std::to_string(rows_), "-s", "s",
                                 "exec sh " + sh_quote(script)});
   if (rc != 0) throw std::runtime_error("tmux new-session failed on server " + server_);
+  reaper_fd_ = start_reaper(server_, dir_.path());
 }
 
 // tmux leaves the server's socket behind after kill-server; it is removed too, so that test
 // runs do not pile sockets up.
 Session::~Session() {
+  if (reaper_fd_ >= 0) {
+    [[maybe_unused]] const ssize_t told = ::write(reaper_fd_, "\n", 1);
+    ::close(reaper_fd_);
+  }
   const std::string socket = run_capture({"tmux", "-L", server_, "display", "-p",
                                           "#{socket_path}"}).second;
   run_capture({"tmux", "-L", server_, "kill-server"});

@@ -170,6 +170,7 @@ class Session {
  private:
   std::string server_;
   TempDir dir_;
+  int reaper_fd_ = -1;  // the write end of the reaper's pipe (see start_reaper)
   std::string status_file_;
   std::string record_file_;
   int cols_;

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/testing/seams.h"
-#include "platform/break_signal.h"
-#include "platform/console.h"
-#include "platform/headless_presenter.h"
-#include "platform/program.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/console.h"
+#include "platform/pc/headless_presenter.h"
+#include "platform/pc/program.h"
 
 namespace upgrade_test {
 

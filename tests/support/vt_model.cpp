@@ -3,8 +3,9 @@
 
 #include <algorithm>
 
-#include "platform/cp437.h"
-#include "platform/screen_memory.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/utf8.h"
+#include "platform/pc/screen_memory.h"
 
 namespace vt_model {
 

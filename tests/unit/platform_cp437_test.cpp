@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 namespace {
 
@@ -76,16 +76,15 @@ TEST(Cp437Text, Utf8TextOfEveryByteReadsBack) {
   const LocaleScope locale("C");
   std::string all;
   for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
-  std::string text;
-  platform::append_utf8_of_cp437(text, all);
+  const std::string text = platform::cp437_to_text(all, true, platform::AsciiKept::Printable);
   const platform::Cp437Text got =
       platform::cp437_of_text(text, TextEncoding::Utf8, ControlGlyphs::AreBytes);
   EXPECT_EQ(got.bytes, all);
   EXPECT_FALSE(got.lacking_offset);
   EXPECT_FALSE(got.undecoded_offset);
 
-  std::string glyphs;
-  platform::append_utf8_of_cp437(glyphs, std::string("\x01\x03\x1B\x7F\xFF\0", 6));
+  const std::string glyphs = platform::cp437_to_text(std::string("\x01\x03\x1B\x7F\xFF\0", 6),
+                                                     true, platform::AsciiKept::Printable);
   EXPECT_EQ(glyphs, "☺♥←⌂\u00A0 ");
 }
 

@@ -14,12 +14,12 @@
 
 #include "platform/testing/seams.h"
 #include "common/fileof.h"
-#include "platform/console.h"
-#include "platform/dos_files.h"
-#include "platform/dos_files_internal.h"
-#include "platform/host_files.h"
-#include "platform/headless_presenter.h"
-#include "platform/program.h"
+#include "platform/pc/console.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_files_internal.h"
+#include "platform/dos/host_files.h"
+#include "platform/pc/headless_presenter.h"
+#include "platform/pc/program.h"
 #include "support/dos_temp_dir.h"
 
 namespace {
@@ -115,16 +115,14 @@ TEST_F(DosFilesTest, ReadOnlyFileCannotBeOpenedForWritingReplacedOrErased) {
   EXPECT_EQ(dos::io_result(), 0);
 }
 
-// file_mode 0 opens for reading only: a read-only file opens, it reads, and a write is
+// File mode 0 opens for reading only: a read-only file opens, it reads, and a write is
 // refused with 5 and changes nothing.
 TEST_F(DosFilesTest, FileModeZeroOpensForReadingOnly) {
   write_file("RO.BIN", "abcdef");
   make_read_only("RO.BIN");
   dos::UntypedFile f;
   dos::assign(f, "ro.bin");
-  dos::file_mode = dos::FILE_MODE_READ_ONLY;
-  dos::reset(f, 1);
-  dos::file_mode = dos::FILE_MODE_READ_WRITE;
+  dos::reset(f, 1, dos::FILE_MODE_READ_ONLY);
   ASSERT_EQ(dos::io_result(), 0);
   char buf[4] = {};
   std::size_t moved = 0;
@@ -352,7 +350,7 @@ TEST_F(DosFilesTest, DateAndTimeInTwoSecondStepsClampedToTheDosYears) {
   for (const Case& c : cases) {
     set_mtime("T", c.mtime);
     EXPECT_EQ(ftime_of("T"), c.value) << c.mtime;
-    EXPECT_EQ(dos::dos_error, 0);
+    EXPECT_EQ(dos::file_time_error(), 0);
   }
 }
 
@@ -364,7 +362,7 @@ TEST_F(DosFilesTest, TimeSetOnAnOpenFileSurvivesTheClose) {
   std::size_t moved = 0;
   dos::block_write(f, "abc", 3, moved);
   dos::set_ftime(f, stamp);
-  EXPECT_EQ(dos::dos_error, 0);
+  EXPECT_EQ(dos::file_time_error(), 0);
   dos::block_write(f, "def", 3, moved);  // a late write does not move it either
   dos::close(f);
   ASSERT_EQ(dos::io_result(), 0);
@@ -373,10 +371,10 @@ TEST_F(DosFilesTest, TimeSetOnAnOpenFileSurvivesTheClose) {
   ASSERT_EQ(stat("COPY.EXE", &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, local_seconds(1988, 5, 8, 10, 20, 30));
 
-  // On a file that is not open the failure goes to dos_error, not to the I/O result.
+  // On a file that is not open the failure goes to file_time_error, not to the I/O result.
   std::uint32_t value = 1;
   dos::get_ftime(f, value);
-  EXPECT_EQ(dos::dos_error, dos::INVALID_HANDLE);
+  EXPECT_EQ(dos::file_time_error(), dos::INVALID_HANDLE);
   EXPECT_EQ(test_seams::peek_io_result(), 0);
 }
 

@@ -19,9 +19,9 @@
 
 #include "platform/testing/seams.h"
 #include "common/fileof.h"
-#include "platform/dos_files.h"
-#include "platform/host_files.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
+#include "platform/pc/program.h"
 #include "support/dos_temp_dir.h"
 
 extern char** environ;

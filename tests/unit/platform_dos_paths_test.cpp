@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos_paths.h"
+#include "platform/dos/dos_paths.h"
 #include "support/dos_temp_dir.h"
 
 namespace {

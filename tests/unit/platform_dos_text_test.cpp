@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "support/dos_temp_dir.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/testing/seams.h"
-#include "platform/dos_paths.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/host_names.h"
 #include "support/dos_temp_dir.h"
 
 namespace {

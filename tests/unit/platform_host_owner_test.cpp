@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
+#include "platform/dos/host_files.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/key_decoder.h"
+#include "platform/pc/utf8.h"
 
 namespace platform {
 namespace {
@@ -38,7 +39,7 @@ TEST(KeyDecoder, NamedKeysGiveBytesOfTheirOwn) {
     EXPECT_TRUE(seen.insert(d.bytes).second) << "key " << static_cast<int>(key);
     EXPECT_FALSE(d.is_break);
   }
-  for (const HostKey event : {HostKey::Resize, HostKey::Mouse, HostKey::Unknown}) {
+  for (const HostKey event : {HostKey::Unknown}) {
     const DecodedKey d = decode_host_key(event);
     EXPECT_TRUE(d.bytes.empty()) << "event " << static_cast<int>(event);
     EXPECT_FALSE(d.is_break);
@@ -89,7 +90,7 @@ TEST(KeyDecoder, TypedBytesBecomeCharactersAndAStrayByteCostsOnlyItself) {
       {"NUL", std::string("\0x", 2), std::u32string(U"\0x", 2)},
   };
   for (const Case& c : cases) {
-    TypedCharAssembler typed;
+    Utf8Decoder typed;
     std::u32string got;
     for (char b : c.bytes)
       if (std::optional<char32_t> ch = typed.feed(static_cast<std::uint8_t>(b))) got += *ch;

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "platform/testing/seams.h"
-#include "platform/console.h"
-#include "platform/headless_presenter.h"
-#include "platform/program.h"
+#include "platform/pc/console.h"
+#include "platform/pc/headless_presenter.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/pc/program.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_memory.h"
+#include "platform/pc/screen_memory.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_memory.h"
-#include "platform/terminal_output.h"
+#include "platform/pc/screen_memory.h"
+#include "platform/posix/terminal_output.h"
 #include "support/terminal_caps_fixture.h"
 #include "support/vt_model.h"
 
@@ -24,6 +24,8 @@ using terminal_caps_fixture::xterm_caps;
 const std::string SGR0 = "\x1b(B\x1b[m";
 const std::string CLEAR = "\x1b[H\x1b[2J";
 const std::string BODY_REGION = "\x1b[2;24r";
+// The region of a redraw before any rows moved: the whole terminal.
+const std::string WHOLE_REGION = "\x1b[1;25r";
 const std::string BAR_LOOK = "\x1b[96m\x1b[44m";   // attribute 0x1B
 
 // A line of its own for each number.
@@ -91,7 +93,7 @@ TEST(TerminalOutput, FullRedrawClearsAndDrawsOnlyWhatIsNotBlank) {
   ScreenMemory s;
   write_at(s, 5, 3, "Hi", 7);
   Terminal t;
-  EXPECT_EQ(t.present(s), SGR0 + BODY_REGION + CLEAR + "\x1b[3;5H" + "Hi" + "\x1b[?25h");
+  EXPECT_EQ(t.present(s), SGR0 + WHOLE_REGION + CLEAR + "\x1b[3;5H" + "Hi" + "\x1b[?25h");
   EXPECT_EQ(t.present(s), "");  // nothing changed, nothing sent
 }
 
@@ -100,13 +102,14 @@ TEST(TerminalOutput, OneLineScrollsMoveTheBodyRegionAndWriteOneLine) {
   draw_page(s, 1);
   Terminal t;
   std::string first = t.present(s);
-  // The redraw ends with the hidden cursor moved onto the block.
-  EXPECT_EQ(first.substr(first.size() - 14), "\x1b[?25l\x1b[25;80H");
+  // The redraw ends with the hidden cursor moved onto the block (a line feed down from the
+  // last body row: the region is the whole terminal yet).
+  EXPECT_EQ(first.substr(first.size() - 12), "\x1b[?25l\n\x1b[61C");
 
   scroll_down(s, 24);
-  // From the block to the region's bottom row, one index, and the line in the look the
-  // redraw left (it drew the body rows last).
-  EXPECT_EQ(t.present(s), "\x1b[24;1H\n" + line(24));
+  // The body's region, once; from there to its bottom row, one index, and the line in the
+  // look the redraw left (it drew the body rows last).
+  EXPECT_EQ(t.present(s), BODY_REGION + "\x1b[24;1H\n" + line(24));
   scroll_down(s, 25);
   // The cursor was left after the line: a line feed and a carriage return.
   EXPECT_EQ(t.present(s), "\n\r" + line(25));
@@ -282,7 +285,7 @@ TEST(TerminalOutput, PaddingIsDropped) {
   ScreenMemory s;
   write_at(s, 5, 3, "Hi", 7);
   Terminal t(caps);
-  EXPECT_EQ(t.present(s), "\x1b[m" + BODY_REGION + CLEAR + "\x1b[3;5HHi\x1b[?25h");
+  EXPECT_EQ(t.present(s), "\x1b[m" + WHOLE_REGION + CLEAR + "\x1b[3;5HHi\x1b[?25h");
 }
 
 TEST(ScreenMemoryLineOps, RowMovesAreLoggedUntilTakenAndBounded) {
@@ -320,13 +323,13 @@ TEST(TerminalOutput, TwentyFourRowsMoveEverythingUpAndSendTheTitleRow) {
   t.out.resized(24, 1);
   const std::string first = t.present(s);
   EXPECT_NE(first.find("\x1b]2;Title\x1b\\"), std::string::npos) << first;
-  EXPECT_NE(first.find("\x1b[1;23r"), std::string::npos) << first;  // the body's region
+  EXPECT_NE(first.find("\x1b[1;24r"), std::string::npos) << first;  // the whole terminal
   EXPECT_NE(first.find("\x1b[24;1H" + BAR_LOOK + " Status"), std::string::npos) << first;
   EXPECT_EQ(first.find(" Title "), std::string::npos) << "the title row is not drawn";
-  EXPECT_EQ(first.substr(first.size() - 14), "\x1b[?25l\x1b[24;80H");
+  EXPECT_EQ(first.substr(first.size() - 12), "\x1b[?25l\n\x1b[61C");
 
   scroll_down(s, 24);
-  EXPECT_EQ(t.present(s), "\x1b[23;1H\n" + line(24));
+  EXPECT_EQ(t.present(s), "\x1b[1;23r\x1b[23;1H\n" + line(24));  // the body's region, once
   write_at(s, 1, 1, " Other", 0x1B);
   EXPECT_EQ(t.present(s), "\x1b]2;Other\x1b\\");
   // After a resize or a continue another program may have set the title: it goes again.
@@ -337,29 +340,26 @@ TEST(TerminalOutput, TwentyFourRowsMoveEverythingUpAndSendTheTitleRow) {
 // Black is drawn as the terminal's own background in every look, so that an erase, a
 // scrolled-in row and a drawn cell show the same black.
 TEST(TerminalOutput, BlackIsNeverAnExplicitBackground) {
-  for (bool bce : {false, true}) {
-    TerminalCaps caps = xterm_caps();
-    caps.bce = bce;
-    ScreenMemory s;
-    Terminal t(caps);
-    std::string sent;
-    draw_page(s, 1);
+  TerminalCaps caps = xterm_caps();
+  ScreenMemory s;
+  Terminal t(caps);
+  std::string sent;
+  draw_page(s, 1);
+  sent += t.present(s);
+  for (std::uint8_t attr : {0x0F, 0x07, 0x08, 0x8E, 0x0C, 0x4F, 0x70}) {
+    write_at(s, 10, 5, "box", attr);
+    write_at(s, 30, 5, "   ", attr);
     sent += t.present(s);
-    for (std::uint8_t attr : {0x0F, 0x07, 0x08, 0x8E, 0x0C, 0x4F, 0x70}) {
-      write_at(s, 10, 5, "box", attr);
-      write_at(s, 30, 5, "   ", attr);
-      sent += t.present(s);
-      scroll_down(s, 30 + attr);
-      sent += t.present(s);
-    }
-    EXPECT_EQ(sent.find("\x1b[40m"), std::string::npos) << "bce " << bce;
-    // An erase is never sent while a coloured background is current.
-    for (std::size_t at = sent.find("\x1b[K"); at != std::string::npos; at = sent.find("\x1b[K", at + 1)) {
-      const std::size_t bg = sent.rfind("\x1b[4", at);
-      const std::size_t reset = sent.rfind(SGR0, at);
-      EXPECT_TRUE(bg == std::string::npos || (reset != std::string::npos && reset > bg))
-          << "bce " << bce << ": erase at " << at;
-    }
+    scroll_down(s, 30 + attr);
+    sent += t.present(s);
+  }
+  EXPECT_EQ(sent.find("\x1b[40m"), std::string::npos);
+  // An erase is never sent while a coloured background is current.
+  for (std::size_t at = sent.find("\x1b[K"); at != std::string::npos; at = sent.find("\x1b[K", at + 1)) {
+    const std::size_t bg = sent.rfind("\x1b[4", at);
+    const std::size_t reset = sent.rfind(SGR0, at);
+    EXPECT_TRUE(bg == std::string::npos || (reset != std::string::npos && reset > bg))
+        << "erase at " << at;
   }
 }
 
@@ -373,9 +373,9 @@ TEST(TerminalOutput, WithoutCivisEveryPresentEndsOnTheDosCursor) {
   draw_page(s, 1);
   Terminal t(caps);
   const std::string first = t.present(s);
-  EXPECT_EQ(first.substr(first.size() - 8), "\x1b[25;80H");
+  EXPECT_EQ(first.substr(first.size() - 6), "\n\x1b[61C");
   scroll_down(s, 24);
-  EXPECT_EQ(t.present(s), "\x1b[24;1H\n" + line(24) + "\x1b[25;80H");
+  EXPECT_EQ(t.present(s), BODY_REGION + "\x1b[24;1H\n" + line(24) + "\x1b[25;80H");
 }
 
 // What a terminal shows after each present, on a small model of the terminal: every cell

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "platform/testing/seams.h"
-#include "platform/host_files.h"
+#include "platform/dos/host_files.h"
 #include "support/menu_fixture.h"
 #include "support/upgrade_run.h"
 #include "upgrade/driver.h"

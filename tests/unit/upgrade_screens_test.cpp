@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/screen.h"
-#include "platform/console.h"
+#include "platform/pc/console.h"
 #include "support/upgrade_run.h"
 #include "upgrade/frames.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/testing/seams.h"
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "support/exchange_fixture.h"
 #include "viewer/exchange.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "platform/testing/seams.h"
-#include "platform/break_signal.h"
-#include "platform/dos_files.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/pc/break_flag.h"
+#include "platform/pc/program.h"
 #include "support/exchange_fixture.h"
 #include "viewer/selfupdate.h"
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/screen_memory.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/screen_memory.h"
 #include "platform/windows/console_screen.h"
 
 namespace platform::windows_console {

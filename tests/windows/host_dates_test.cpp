@@ -3,7 +3,7 @@
 // over, and times outside DOS's years are clamped.
 #include <gtest/gtest.h>
 
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 #include "windows_temp_dir.h"
 
 namespace {
@@ -23,12 +23,12 @@ class HostDatesTest : public windows_test::TempDirTest {
     dos::assign(f, "DATED.BIN");
     dos::rewrite(f, 1);
     dos::set_ftime(f, packed);
-    EXPECT_EQ(dos::dos_error, 0);
+    EXPECT_EQ(dos::file_time_error(), 0);
     dos::close(f);
     dos::reset(f, 1);
     std::uint32_t back = 0;
     dos::get_ftime(f, back);
-    EXPECT_EQ(dos::dos_error, 0);
+    EXPECT_EQ(dos::file_time_error(), 0);
     dos::close(f);
     return back;
   }

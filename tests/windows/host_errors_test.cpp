@@ -6,9 +6,9 @@
 
 #include <functional>
 
-#include "platform/dos_errors.h"
-#include "platform/dos_files.h"
-#include "platform/host_files.h"
+#include "platform/dos/dos_errors.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
 #include "windows_temp_dir.h"
 
 namespace {

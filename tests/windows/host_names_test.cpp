@@ -3,9 +3,9 @@
 // program's own) become code page 437 where every letter has a byte there.
 #include <gtest/gtest.h>
 
-#include "platform/dos_files.h"
-#include "platform/dos_paths.h"
-#include "platform/host_names.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/dos_paths.h"
+#include "platform/dos/host_names.h"
 #include "windows_temp_dir.h"
 
 namespace {

@@ -2,10 +2,10 @@
 #include "update_child.h"
 
 // Before windows.h, whose MAX_PATH macro would replace the DOS one.
-#include "platform/dos_files.h"
-#include "platform/host_files.h"
-#include "platform/host_paths.h"
-#include "platform/program.h"
+#include "platform/dos/dos_files.h"
+#include "platform/dos/host_files.h"
+#include "platform/dos/host_paths.h"
+#include "platform/pc/program.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 #pragma once
 
 // Before windows.h, whose MAX_PATH macro would replace the DOS one.
-#include "platform/dos_files.h"
+#include "platform/dos/dos_files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,0 +1,134 @@
+// DOS files on Linux: untyped files with a record size, text files with CR LF lines, erase,
+// rename, file date and time, the I/O result and the stopping I/O check.
+// Names are DOS paths (drives, "\" or "/", any case) mapped to host paths here: an existing
+// file is looked up ignoring case, a create makes exactly the spelling asked for. The host
+// layer (host_files.h) makes the system calls and turns host errors into DOS codes. Only
+// regular files are opened. A running program file (which Linux will not open for
+// writing) is opened through a private copy that only an explicit close puts in place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/dos_errors.h"
+
+namespace dos {
+
+// Longest DOS path; longer names are cut.
+constexpr std::size_t MAX_PATH = 79;
+
+struct OpenFile;  // the host side of an open file
+
+// An untyped file variable: a name bound to it, a record size once open.
+struct UntypedFile {
+  std::string name;
+  bool assigned = false;
+  bool host_path = false;  // name is a host path, used as it is
+  // Opened only to learn whether it can be opened for reading and writing: a running
+  // program file is then not given a private copy.
+  bool probe_only = false;
+  int record_size = 128;
+  std::shared_ptr<OpenFile> open;
+  bool is_open() const { return open != nullptr; }
+};
+
+// A text file variable, opened for reading or for writing.
+struct TextFile {
+  std::string name;
+  bool assigned = false;
+  std::shared_ptr<OpenFile> open;
+  bool is_open() const { return open != nullptr; }
+};
+
+// Binds a name (cut to 79 characters); the file is closed. A text file bound to the empty
+// name is the standard input (reset) or the standard output (rewrite), as in the Pascal
+// run time.
+void assign(UntypedFile& f, std::string_view name);
+void assign(TextFile& f, std::string_view name);
+// Binds a host path as it is, for the running program's own file: not cut to 79
+// characters, not mapped through drives or case.
+void assign_host_path(UntypedFile& f, std::string_view host_path);
+
+// The mode in which reset opens an untyped file: 2 (the default) for reading and writing,
+// 0 for reading only (a read-only file opens then, and no write is allowed).
+constexpr int FILE_MODE_READ_ONLY = 0;
+constexpr int FILE_MODE_READ_WRITE = 2;
+
+// Opens an existing file with the record size, in the file mode.
+void reset(UntypedFile& f, int record_size, int file_mode = FILE_MODE_READ_WRITE);
+// Creates a file (truncating one that exists) for reading and writing.
+void rewrite(UntypedFile& f, int record_size);
+// Creates a file that must be new, for reading and writing: refused with 5 where anything
+// holds the name as spelt (a file, a link), so that no file already there is written.
+void rewrite_new(UntypedFile& f, int record_size);
+// Moves to record n, n * record size bytes from the start; past the end is allowed.
+void seek(UntypedFile& f, std::int32_t record);
+// Reads or writes up to count records, setting moved to the number actually moved: a short
+// count is no error (a disk that fills makes a write short).
+void block_read(UntypedFile& f, void* buf, std::size_t count, std::size_t& moved);
+void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t& moved);
+// The file's size in records.
+std::int32_t file_size(UntypedFile& f);
+void close(UntypedFile& f);
+// Flushes an open untyped file and the directory that names it to the disk (DOS's commit):
+// what was written survives a power cut from here on.
+void commit(UntypedFile& f);
+
+// Opens a text file for reading only.
+void reset(TextFile& f);
+// Creates a text file for writing, replacing any file of that name.
+void rewrite(TextFile& f);
+// Creates a text file that must be new, as rewrite_new of an untyped file does.
+void rewrite_new(TextFile& f);
+// True at the end of the data or at a Ctrl-Z. The data of a text file ends at 2^31 bytes
+// at the latest, where a 32-bit file position ends.
+bool eof(TextFile& f);
+// Reads characters up to CR, Ctrl-Z or max_chars into line and leaves the rest; then skips
+// the rest of the line, past its CR and an LF directly after it (Pascal's Readln).
+void read_line(TextFile& f, std::size_t max_chars, std::string& line);
+// Writes the characters and CR LF.
+void write_line(TextFile& f, std::string_view text);
+// Writes the characters alone (Pascal's Write).
+void write(TextFile& f, std::string_view text);
+void close(TextFile& f);
+
+// Erases the closed file bound to f.
+void erase(UntypedFile& f);
+// Renames the closed file bound to f; refused (5) when new_name exists. f takes the new name.
+void rename(UntypedFile& f, std::string_view new_name);
+
+// Sets the I/O result 5 when the DOS name names the running program's own file, which must
+// never be erased, renamed or written over by a name of its own.
+void refuse_own_program_file(std::string_view dos_name);
+
+// Removes the private copies that earlier updates of the program file at host_path left
+// when their process was killed (".<name>.update-<pid>-..."); never a copy that a running
+// process holds, and nothing where this user cannot write the directory.
+void remove_stale_program_copies(const std::string& host_path);
+
+// Reads up to count bytes at byte position pos of a file opened with record size 1, the
+// seek and the read each under the stopping check (sites as for io_check). A file position
+// is a 32-bit count, so nothing lies beyond 2^31 - 1: reads there move nothing.
+std::size_t read_bytes_at(UntypedFile& f, std::int64_t pos, void* buf, std::size_t count,
+                          std::uint32_t seek_site, std::uint32_t read_site);
+
+// The DOS packed date and time of an open file (time in the low word, date in the high
+// word), and setting it. Failures go to file_time_error, not to the I/O result.
+void get_ftime(UntypedFile& f, std::uint32_t& packed);
+void set_ftime(UntypedFile& f, std::uint32_t packed);
+// The DOS error of the last get_ftime or set_ftime (DOS's DosError); 0 when it worked.
+int file_time_error();
+
+// Returns the I/O result of the last operation and resets it to 0. While a result is
+// pending, file operations do nothing.
+int io_result();
+
+// The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
+// SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.
+// site names the calling operation: its high 16 bits are SSSS, its low 16 bits OOOO.
+void io_check(std::uint32_t site);
+
+}  // namespace dos

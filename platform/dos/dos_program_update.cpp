@@ -1,0 +1,210 @@
+// The update of the running program's own file. Neither Linux nor Windows lets a running
+// program's file be written, so the program file is opened for reading, with a private
+// copy beside it: an unnamed file where the file system allows one, else
+// ".<name>.update-<pid>-XXXXXX". The first write fills the copy with the program's bytes,
+// and every read and write after it goes to the copy. Only the explicit close names the
+// copy and puts it in place of the program file (host::put_in_place: one rename on Linux;
+// on Windows the running file goes aside first, as ".<name>.update-<pid>-old-N"); every
+// other end lets it go, so the program file is never left half written. A copy whose
+// process was killed between its naming and the rename, and a program file put aside, are
+// removed by a later viewer (remove_stale_program_copies).
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos/dos_files_internal.h"
+#include "platform/dos/host_paths.h"
+#include "platform/pc/program.h"
+
+namespace dos {
+
+namespace {
+
+constexpr std::string_view COPY_MARK = ".update-";
+
+// The updates whose copies are not yet installed or let go.
+std::set<ProgramFileUpdate*> live_updates;
+bool end_hook_registered = false;
+
+// Every end of the program but the explicit close lets the copies go.
+void discard_all_copies() {
+  end_hook_registered = false;
+  const std::set<ProgramFileUpdate*> updates = live_updates;
+  for (ProgramFileUpdate* update : updates) update->discard();
+}
+
+void watch(ProgramFileUpdate& update) {
+  live_updates.insert(&update);
+  if (!end_hook_registered) {
+    end_hook_registered = true;
+    platform::add_end_hook(discard_all_copies);
+  }
+}
+
+// The start of every copy's name of the program file at path.
+std::string copy_prefix(const std::string& path) {
+  return "." + host::base_name_of(path) + std::string(COPY_MARK);
+}
+
+// The process id in a copy's name after its prefix ("<pid>-XXXXXX"), or 0 for a name
+// without one (a copy of an earlier release).
+pid_t pid_in(std::string_view rest) {
+  const std::size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0) return 0;
+  pid_t pid = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+ProgramFileUpdate::~ProgramFileUpdate() { discard(); }
+
+int ProgramFileUpdate::open(const std::string& path, const host::FileInfo& seen, bool probe) {
+  host_path = path;
+  probe_only = probe;
+  const host::Answer<host::Opened> opened = host::open_existing(path, false);
+  if (opened.error != 0) return opened.error;
+  fd = opened.value.fd;
+  if (!opened.value.info.same_file(seen)) return ACCESS_DENIED;  // replaced in between
+  program = opened.value.info;
+  const std::string dir = host::directory_of(path);
+  if (probe_only) return host::may_write_in(dir);
+
+  const std::string prefix = copy_prefix(path) + std::to_string(host::current_process_id()) + "-";
+  const host::Answer<host::PrivateCopy> made = host::make_private_copy(dir, prefix);
+  if (made.error != 0) return made.error;
+  copy = made.value;
+  watch(*this);
+  return 0;
+}
+
+host::Answer<std::size_t> ProgramFileUpdate::read(void* buf, std::size_t bytes) {
+  return host::read_at(data_fd(), buf, bytes, position);
+}
+
+host::Answer<std::size_t> ProgramFileUpdate::write(const void* buf, std::size_t bytes) {
+  if (probe_only) return {0, ACCESS_DENIED};
+  if (copy_failed) return {0, 0};  // the disk is full: nothing more goes
+  if (!copy_whole) {
+    if (const int error = fill_copy(); error != 0) return {0, error};
+    if (copy_failed) return {0, 0};
+  }
+  return host::write_at(copy.fd, buf, bytes, position);
+}
+
+host::Answer<host::FileInfo> ProgramFileUpdate::info() { return host::info_of(data_fd()); }
+
+// The program file keeps its time until the close decides what is installed.
+int ProgramFileUpdate::stamp_time() { return 0; }
+
+// The program's bytes into the copy. A disk that fills while the copy is made counts as
+// a short write: the incomplete copy can never be installed.
+int ProgramFileUpdate::fill_copy() {
+  const host::Answer<host::Copied> copied = host::copy_all(fd, copy.fd);
+  if (copied.error != 0) return copied.error;
+  if (!copied.value.whole) {
+    copy_failed = true;
+    return 0;
+  }
+  copy_whole = true;
+  return 0;
+}
+
+int ProgramFileUpdate::finish() {
+  if (!copy_whole) {
+    // Nothing written (or the copy never became whole): the program file stays as it is.
+    const bool failed = copy_failed;
+    discard();
+    if (failed) return DISK_WRITE_ERROR;
+    if (time_set) host::set_modified(fd, set_time);  // the date is not the I/O result
+    return 0;
+  }
+
+  // The owner, the mode and the time are the inode's too: they are set before the flush,
+  // so that what the flush puts on the disk is the file that the rename installs.
+  int error = host::copy_owner_and_mode(copy.fd, program);
+  if (error == 0 && time_set) host::set_modified(copy.fd, set_time);
+  if (error == 0) error = host::sync_file(copy.fd);
+  if (error == 0 && copy.name.empty()) {
+    const std::string name =
+        host::join_path(host::directory_of(host_path), copy_prefix(host_path)) +
+        std::to_string(host::current_process_id()) + "-";
+    // A fresh name: the pid and a counter, tried until one is free (a name that someone
+    // else holds is passed over, never replaced).
+    for (int attempt = 0;; ++attempt) {
+      const std::string candidate = name + std::to_string(attempt);
+      error = host::name_private_copy(copy.fd, candidate);
+      if (error == 0) {
+        copy.name = candidate;
+        break;
+      }
+      if (attempt == 100) break;
+    }
+  }
+  if (error == 0) {
+    error = host::put_in_place(copy, host_path,
+                               host::join_path(host::directory_of(host_path),
+                                               copy_prefix(host_path)) +
+                                   std::to_string(host::current_process_id()) + "-old-");
+  }
+  if (error != 0) {
+    discard();
+    return error;
+  }
+
+  // Installed: the copy's name is gone, only its descriptor remains.
+  live_updates.erase(this);
+  copy.name.clear();
+  host::close_file(copy.fd);
+  copy.fd = -1;
+  copy_whole = false;
+  // The new program file is in place whatever the directory's flush says; a flush that
+  // fails leaves only the rename's durability in doubt, which the user is told at the end.
+  const int flush_error = host::sync_directory(host::directory_of(host_path));
+  if (flush_error != 0) {
+    platform::add_end_text("Warning: the program file was updated, but its directory could "
+                           "not be flushed to the disk (DOS error " +
+                           std::to_string(flush_error) + ")");
+  }
+  return 0;
+}
+
+void ProgramFileUpdate::discard() {
+  live_updates.erase(this);
+  // Closed first: Windows removes no file that is still open without sharing.
+  if (copy.fd >= 0) host::close_file(copy.fd);
+  copy.fd = -1;
+  if (!copy.name.empty()) host::remove_name(copy.name);
+  copy.name.clear();
+  if (copy_whole) {
+    // The copy is gone: what was written through it is lost, and nothing can be installed.
+    copy_whole = false;
+    copy_failed = true;
+  }
+}
+
+void remove_stale_program_copies(const std::string& host_path) {
+  if (host_path.empty()) return;
+  const std::string dir = host::directory_of(host_path);
+  // A directory that this user cannot write keeps every copy: it is not even listed.
+  if (host::may_write_in(dir) != 0) return;
+  const std::string prefix = copy_prefix(host_path);
+  const host::Answer<std::vector<std::string>> names = host::names_in(dir);
+  if (names.error != 0) return;
+  for (const std::string& name : names.value) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    // A copy whose process still runs stays, even before that process has locked it.
+    const pid_t pid = pid_in(std::string_view(name).substr(prefix.size()));
+    // A copy in this process's own id is an earlier process's that had the same id (or one
+    // this process holds, which its lock keeps).
+    if (pid != 0 && pid != host::current_process_id() && host::process_exists(pid)) continue;
+    host::remove_if_unlocked(host::join_path(dir, name));
+  }
+}
+
+}  // namespace dos

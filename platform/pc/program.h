@@ -1,0 +1,42 @@
+// The program's run: its start on the host, its own path, and its end with an exit code.
+// Every end gives the display back as it was, runs the end hooks (deleting private copies
+// that were not put in place, say), and repeats on standard error the texts that the program
+// ended with. The start and the own path are the host's; the rest is kept here.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Starts a program on the host's real terminal: standard input and output must be
+// terminals (else a one-line error on standard error and exit code 1), the break and crash
+// signals are set up and the console starts on the host's presenter. name: the program's
+// name for the error line.
+void program_start(std::string_view name);
+
+// The running program's own file, read once at start; empty when it cannot be read or
+// names a file that is gone. A host path, never cut or mapped.
+const std::string& own_path();
+
+// Ends the program with the exit code: end hooks run, the display shut down, end texts
+// written to standard error. Never returns (a test may have it throw instead).
+[[noreturn]] void halt(int exit_code);
+
+// A text that the program ends with on the screen ("^C", the run-time error line, ...):
+// it is written once more to standard error after the display is given back.
+void add_end_text(std::string text);
+
+// Work to do at every end before the exit (deleting a private copy, say). Runs once.
+void add_end_hook(std::function<void()> hook);
+
+// What gives the display back at the end; the console sets it when it starts.
+void set_display_shutdown(void (*shutdown)());
+
+// Long work (file operations) reports here now and then, so that the screen can reach the
+// terminal while it runs; the console sets the hook. Costs a call when nothing is set.
+void set_work_progress_hook(void (*hook)());
+void work_progress();
+
+}  // namespace platform
