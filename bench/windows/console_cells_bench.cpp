@@ -8,10 +8,11 @@
 #include <utility>
 #include <vector>
 
+// The viewer's headers before windows.h, whose MAX_PATH macro would meet dos::MAX_PATH.
+#include "viewer/viewer.h"
 #include "platform/pc/console.h"
 #include "platform/testing/seams.h"
 #include "platform/windows/console_screen.h"
-#include "viewer/viewer.h"
 
 namespace {
 
