@@ -81,12 +81,7 @@ void raise_break() {
   wake();
 }
 
-void wake_key_wait() { wake(); }
-
 bool terminal_hung_up() { return InterlockedCompareExchange(&hung_up_flag, 0, 0) != 0; }
-
-// The key wait waits on break_wake_event() instead.
-int break_wake_fd() { return -1; }
 
 HANDLE windows_console::break_wake_event() { return wake_event; }
 
