@@ -19,17 +19,6 @@ namespace {
 using file_bytes::read_all;
 using file_bytes::write_all;
 
-// The names in dir but the program, sorted.
-std::vector<std::string> listing(const std::string& dir, const std::string& program) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name != program) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 batch_run::Result run(const std::string& dir, const std::string& program,
                       const std::vector<std::string>& args, const char* locale) {
   std::vector<std::string> argv = {dir + "/" + program};
@@ -74,7 +63,7 @@ TEST(ScriptNames, VellixFileNamesTheFileItSpells) {
     const batch_run::Result r = run(dir.path(), "vellix", c.args, c.locale);
     EXPECT_EQ(r.exit_code, c.exit_code);
     EXPECT_NE(r.err.find(c.err_has), std::string::npos) << r.err;
-    EXPECT_EQ(listing(dir.path(), "vellix"), c.after);
+    EXPECT_EQ(file_bytes::names_beside(dir.path(), "vellix"), c.after);
     const bool imported = c.args[0] == "--import" && c.exit_code == 0;
     EXPECT_EQ(read_all(dir.path() + "/vellix") != program, imported);
     if (c.args[0] == "--export" && c.exit_code == 0) {
@@ -118,7 +107,7 @@ TEST(ScriptNames, ZxxferNameNeverUpgradesAnotherMenu) {
     // The other menus are never touched; the one named is upgraded or left whole.
     for (const std::string& other : others)
       EXPECT_EQ(menu_fixture::read_file(d + other), old_menu) << other;
-    const std::vector<std::string> names = listing(dir.path(), "zxxfer");
+    const std::vector<std::string> names = file_bytes::names_beside(dir.path(), "zxxfer");
     EXPECT_EQ(names.size(), c.exit_code == 0 ? 5u : 4u);
     if (c.exit_code != 0) {
       EXPECT_EQ(menu_fixture::read_file(d + c.menu), old_menu);
@@ -152,7 +141,7 @@ TEST(ScriptNames, NamesInTheLocalesOwnEncoding) {
   // ¤ (0xA4) has no letter in code page 437.
   const batch_run::Result refused = run_notes({"--export", "\xA4.txt"});
   EXPECT_EQ(refused.exit_code, 2);
-  EXPECT_EQ(listing(dir.path(), "n\xF6tes"),
+  EXPECT_EQ(file_bytes::names_beside(dir.path(), "n\xF6tes"),
             (std::vector<std::string>{"n\xF6tes.TXT", "\xE9.txt"}));
   EXPECT_EQ(read_all(d + "\xE9.txt"), read_all(d + "n\xF6tes.TXT"));
   EXPECT_NE(read_all(d + "\xE9.txt"), TEXT);

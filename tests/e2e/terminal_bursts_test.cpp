@@ -19,16 +19,6 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-// Raw bytes into the pane in one write, as a terminal sends a held key or a storm.
-void send_bytes(Session& s, const std::string& bytes) {
-  std::vector<std::string> args = {"send-keys", "-t", "s", "-H"};
-  for (unsigned char b : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    args.push_back(hex);
-  }
-  s.tmux(args);
-}
 
 // Pastes the bytes as the terminal's paste does: tmux puts the paste markers around them
 // where the program asked for them.
@@ -62,8 +52,8 @@ TEST(TerminalBursts, EscCtrlCAndCtrlBackslashAreNotHeldBackByBeeps) {
     ASSERT_TRUE(s.wait_for_text("Esc:Exit")) << c.what;
     s.start_recording();
     // The key that ends comes in a write of its own, behind the queued burst.
-    send_bytes(s, std::string(300, 'x'));
-    send_bytes(s, c.ender);
+    s.send_bytes(std::string(300, 'x'));
+    s.send_bytes(c.ender);
     EXPECT_EQ(s.wait_exit(10s), c.exit_code) << c.what;
     EXPECT_LT(bells(s.stop_recording()), 30) << c.what;
   }

@@ -27,17 +27,6 @@ using tmux_harness::TempDir;
 
 const std::string DEMO = CONSOLE_DEMO_BINARY;
 
-// Raw bytes into the pane, as the terminal would send them.
-void send_bytes(Session& s, const std::string& bytes) {
-  std::vector<std::string> args = {"send-keys", "-t", "s", "-H"};
-  for (unsigned char b : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02x", b);
-    args.push_back(hex);
-  }
-  s.tmux(args);
-}
-
 std::string trimmed(const Screen& scr, int row) {
   std::string text = scr.row_text(row);
   return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -91,7 +80,7 @@ TEST(TerminalKeys, SequencesOfEachTerminalTypeArriveAsPcKeys) {
     // The demo's echo holds 24 codes; these groups hold 23 together.
     std::string expected = "keys:";
     for (const Group& g : groups) {
-      send_bytes(s, g.bytes);
+      s.send_bytes(g.bytes);
       expected += " " + g.codes;
       EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return trimmed(scr, 23) == expected; }, 3s))
           << term << ": " << g.what << "\n" << trimmed(s.capture(), 23);
@@ -107,11 +96,11 @@ TEST(TerminalKeys, SwallowedSequencesAndPastedControlSymbolsGiveNothing) {
   TempDir dir;
   Session s({.command = DEMO, .workdir = dir.path(), .env = {}});
   ASSERT_TRUE(s.wait_for_text("keys:"));
-  send_bytes(s, "\x1b[M #$");                     // an X10 mouse report
-  send_bytes(s, "\x1b[<0;12;7M\x1b[<0;12;7m");    // SGR mouse press and release
-  send_bytes(s, "\x1b]11;rgb:ffff/ffff/ffff\x07");  // an OSC answer
-  send_bytes(s, "\x1bP1$r0m\x1b\\");              // a DCS answer
-  send_bytes(s, "\x1b[99;9z\x1bO5z\x1b[25~");     // CSI, SS3 and a key of no PC
+  s.send_bytes("\x1b[M #$");                     // an X10 mouse report
+  s.send_bytes("\x1b[<0;12;7M\x1b[<0;12;7m");    // SGR mouse press and release
+  s.send_bytes("\x1b]11;rgb:ffff/ffff/ffff\x07");  // an OSC answer
+  s.send_bytes("\x1bP1$r0m\x1b\\");              // a DCS answer
+  s.send_bytes("\x1b[99;9z\x1bO5z\x1b[25~");     // CSI, SS3 and a key of no PC
   s.send_text("\u2190\u2665\u2302");               // ← ♥ ⌂: CP437 27, 3 and 127
   s.send_text("b");
   EXPECT_TRUE(s.wait_until([](const Screen& scr) { return trimmed(scr, 23) == "keys: 62"; }, 3s))
@@ -143,7 +132,7 @@ TEST(TerminalKeys, TypedBytesInALatin1Locale) {
   {
     Session s({.command = DEMO, .workdir = dir.path(), .env = latin1});
     ASSERT_TRUE(s.wait_for_text("keys:"));
-    send_bytes(s, "\xe9\xa3");
+    s.send_bytes("\xe9\xa3");
     EXPECT_TRUE(s.wait_until([](const Screen& scr) { return trimmed(scr, 23) == "keys: 82 9C"; }, 3s))
         << trimmed(s.capture(), 23);
     s.send_keys({"Escape"});
@@ -155,7 +144,7 @@ TEST(TerminalKeys, TypedBytesInALatin1Locale) {
   ASSERT_TRUE(s.wait_for_text("Press Enter to continue."));
   s.send_keys({"Enter"});
   ASSERT_TRUE(s.wait_for_text("Enter Menu Name:"));
-  send_bytes(s, "menu\xe9\r");
+  s.send_bytes("menu\xe9\r");
   // No distribution copy here: the upgrade stops in its fatal box after the rename.
   ASSERT_TRUE(s.wait_for_text("Fatal Error")) << s.capture().text();
   EXPECT_TRUE(std::filesystem::exists(dir.path() + "/MENU\xe9.BAK")) << s.capture().text();
@@ -203,7 +192,7 @@ TEST_F(VellixKeys, AltXAndAltEscBeepAndTheViewerStays) {
   int line = 1;
   for (const std::string alt_key : {"\x1bx", "\x1b\x1b"}) {
     session_->start_recording();
-    send_bytes(*session_, alt_key);
+    session_->send_bytes(alt_key);
     session_->send_keys({"Down"});
     ASSERT_TRUE(at_line(++line)) << session_->capture().text();
     EXPECT_EQ(bells(session_->stop_recording()), 1);
@@ -219,12 +208,12 @@ TEST_F(VellixKeys, AltXAndAltEscBeepAndTheViewerStays) {
 TEST_F(VellixKeys, KeypadEnterClosesTheCommandBar) {
   session_->send_keys({"F1"});
   ASSERT_TRUE(session_->wait_for_text("F6:Dump Text")) << session_->capture().text();
-  send_bytes(*session_, "\x1bOM");
+  session_->send_bytes("\x1bOM");
   ASSERT_TRUE(session_->wait_until([](const Screen& scr) {
     return scr.row_text(25).find("Top Of File") != std::string::npos;
   })) << session_->capture().text();
   session_->start_recording();
-  send_bytes(*session_, "\x1bOs");
+  session_->send_bytes("\x1bOs");
   session_->send_keys({"Down"});
   ASSERT_TRUE(at_line(2)) << session_->capture().text();
   EXPECT_EQ(bells(session_->stop_recording()), 1);
@@ -246,7 +235,7 @@ TEST_F(VellixKeys, PastedSymbolsDoNotEndTheViewer) {
 // its modifier in SS3 is one key (one beep), not a P that scrolls.
 TEST_F(VellixKeys, UnknownSequencesMoveNothing) {
   session_->start_recording();
-  send_bytes(*session_, "\x1b[M #$\x1b[<0;3;4M\x1b[99;9z\x1b]0;x\x07\x1bO2P");
+  session_->send_bytes("\x1b[M #$\x1b[<0;3;4M\x1b[99;9z\x1b]0;x\x07\x1bO2P");
   session_->send_keys({"NPage"});
   ASSERT_TRUE(at_line(24)) << session_->capture().text();
   EXPECT_EQ(bells(session_->stop_recording()), 1);

@@ -17,17 +17,6 @@ namespace {
 using tmux_harness::Screen;
 using tmux_harness::Session;
 
-// The files in dir but the program, sorted.
-std::vector<std::string> listing(const std::string& dir, const std::string& program) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name != program) names.push_back(name);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 struct NameCase {
   const char* program;  // the program file's name on disk (UTF-8)
   const char* stem;     // the export's name without its extension, on disk
@@ -70,7 +59,7 @@ TEST(VellixNames, ExportNamedInTheProgramsOwnLetters) {
     }
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(listing(dir.path(), c.program), (std::vector<std::string>{bak, txt}));
+    EXPECT_EQ(file_bytes::names_beside(dir.path(), c.program), (std::vector<std::string>{bak, txt}));
     EXPECT_FALSE(file_bytes::read_all(dir.path() + "/" + txt).empty());
   }
 }

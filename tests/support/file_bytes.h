@@ -2,10 +2,13 @@
 // byte.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <ios>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace file_bytes {
 
@@ -25,6 +28,17 @@ inline std::string read_all(const std::string& path) {
 inline void write_all(const std::string& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
+}
+
+// The names in dir but the program's own, sorted: what a run left beside the program.
+inline std::vector<std::string> names_beside(const std::string& dir, const std::string& program) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name != program) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace file_bytes

@@ -390,10 +390,16 @@ void Session::send_keys(std::initializer_list<std::string> names) {
 void Session::send_text(const std::string& text) { tmux({"send-keys", "-t", "s", "-l", text}); }
 
 void Session::send_hex(std::initializer_list<int> bytes) {
+  std::string raw;
+  for (int b : bytes) raw += static_cast<char>(b & 0xFF);
+  send_bytes(raw);
+}
+
+void Session::send_bytes(const std::string& bytes) {
   std::vector<std::string> args = {"send-keys", "-t", "s", "-H"};
-  for (int b : bytes) {
+  for (unsigned char b : bytes) {
     char buf[4];
-    std::snprintf(buf, sizeof buf, "%02x", b & 0xFF);
+    std::snprintf(buf, sizeof buf, "%02x", b);
     args.push_back(buf);
   }
   tmux(args);

@@ -138,6 +138,8 @@ class Session {
   void send_text(const std::string& text);
   // Raw bytes, as a terminal would send them.
   void send_hex(std::initializer_list<int> bytes);
+  // The bytes in one write, as a terminal sends a held key, a storm or an answer.
+  void send_bytes(const std::string& bytes);
 
   // The visible pane now.
   Screen capture() const;
