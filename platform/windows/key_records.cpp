@@ -48,11 +48,11 @@ std::uint8_t ascii_of_virtual_key(WORD virtual_key) {
   return 0;
 }
 
-// One key press, without its repeats.
 void append(const DecodedKey& key, std::vector<std::uint8_t>& out) {
   out.insert(out.end(), key.bytes.begin(), key.bytes.end());
 }
 
+// One key press, without its repeats.
 void append_key_press(const KEY_EVENT_RECORD& record, std::vector<std::uint8_t>& out) {
   const DWORD state = record.dwControlKeyState;
   const bool ctrl = (state & (LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED)) != 0;
