@@ -45,21 +45,22 @@ class WineConsole : public ::testing::Test {
     zxxfer_ = tmux_harness::copy_binary(WINDOWS_ZXXFER, dir_.path(), "zxxfer.exe");
   }
 
-  void start(const std::string& program, int cols = 80, int rows = 25) {
+  void start(const std::string& program, int cols = 80, int rows = 25,
+             std::vector<std::pair<std::string, std::string>> env = {}) {
     session_ = std::make_unique<Session>(
         tmux_harness::SessionOptions{.command = wine_run::command(program),
                                      .workdir = dir_.path(),
+                                     .env = std::move(env),
                                      .cols = cols,
                                      .rows = rows,
                                      .shell_survives_interrupt = true});
     ASSERT_TRUE(wine_run::wait_for_console(*session_)) << session_->capture().text();
   }
 
-  void expect_screen(const Expected& e) {
-    if (session_->wait_until([&](const Screen& s) { return matches(s, e, colour_legend); },
-                             WINE_WAIT))
+  void expect_screen(const Expected& e, const Legend& legend = colour_legend) {
+    if (session_->wait_until([&](const Screen& s) { return matches(s, e, legend); }, WINE_WAIT))
       return;
-    Seen seen = see(session_->capture(), e, colour_legend);
+    Seen seen = see(session_->capture(), e, legend);
     EXPECT_EQ(seen.text, expected_text(e));
     EXPECT_EQ(seen.letters, expected_letters(e));
   }
@@ -89,6 +90,16 @@ TEST_F(WineConsole, VellixPagesAsOnLinux) {
   expect_screen(page(shipped_lines_from_25, mid_of_file_row));
   session_->send_hex({0x1b, 0x5b, 0x48});  // Home as wine knows it (not tmux's ESC [ 1 ~)
   expect_screen(page(shipped_lines_from_1, top_of_file_row));
+  session_->send_keys({"Escape"});
+  EXPECT_EQ(session_->wait_exit(WINE_WAIT), 0);
+}
+
+// NO_COLOR makes the BIOS report the monochrome mode, as on Linux: the viewer's
+// monochrome attributes (reverse-video bars).
+TEST_F(WineConsole, NoColorGivesTheMonochromeScreen) {
+  start("./vellix.exe", 80, 25, {{"NO_COLOR", "1"}});
+  expect_screen(screen({shipped_title_mono, shipped_lines_from_1, top_of_file_row_mono}),
+                mono_legend);
   session_->send_keys({"Escape"});
   EXPECT_EQ(session_->wait_exit(WINE_WAIT), 0);
 }
