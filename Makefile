@@ -3,6 +3,8 @@ BUILD ?= build
 # The checking build: AddressSanitizer and UndefinedBehaviorSanitizer, with clang also the
 # fuzz targets.
 SAN_BUILD ?= build-san
+# The Windows build: cross-compiled with mingw-w64, its tests run under wine.
+WIN_BUILD ?= build-win
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
@@ -13,7 +15,8 @@ SAN_ENV := ASAN_OPTIONS=exitcode=86:detect_leaks=1 UBSAN_OPTIONS=exitcode=86:pri
 SAN_CXX := $(shell command -v clang++ 2>/dev/null || echo c++)
 SAN_CC := $(shell command -v clang 2>/dev/null || echo cc)
 
-.PHONY: all run test sanitized bench fuzz install deps configure configure-san clean
+.PHONY: all run test sanitized windows bench fuzz install deps configure configure-san \
+  configure-win clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,9 +25,10 @@ all: configure
 run: all
 	./$(BUILD)/vellix
 
-# Builds everything and runs every test, then builds it all again with the sanitizers and
-# runs every test there too (with the short fuzz runs).
-test: all
+# Builds everything and runs every test, the Windows build's under wine too, then builds it
+# all again with the sanitizers and runs every test there too (with the short fuzz runs).
+test: all windows
+	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitized
 	$(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
@@ -32,11 +36,18 @@ test: all
 sanitized: configure-san
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
+# Cross-builds $(WIN_BUILD)/vellix.exe and $(WIN_BUILD)/zxxfer.exe, and the Windows tests.
+windows: configure-win
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
 # Builds the benchmarks (only here), runs them against their peers (less, cat, cp) and
-# prints one table.
-bench: all
+# prints one table, then the Windows console's figures under wine.
+bench: all windows
 	cmake --build $(BUILD) -j $(JOBS) --target run_benchmarks
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target console_cells_bench
 	./$(BUILD)/bench/run_benchmarks
+	WINEPREFIX="$(abspath $(WIN_BUILD))/wine-prefix" WINEDEBUG=-all \
+	  wine $(WIN_BUILD)/bench/windows/console_cells_bench.exe
 
 # Runs each fuzz target for FUZZ_SECONDS, starting from the seed corpus kept in the tree.
 fuzz: sanitized
@@ -57,5 +68,12 @@ configure-san: deps
 	@test -f $(SAN_BUILD)/CMakeCache.txt || CC="$(SAN_CC)" CXX="$(SAN_CXX)" \
 	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
 
+# The Windows build stamps its vellix.exe with the native build's stamp_record.
+configure-win: configure
+	cmake --build $(BUILD) --target stamp_record -j $(JOBS)
+	@test -f $(WIN_BUILD)/CMakeCache.txt || cmake -S . -B $(WIN_BUILD) \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DHOST_STAMP_RECORD=$(abspath $(BUILD))/viewer/stamp_record
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(WIN_BUILD)

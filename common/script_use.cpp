@@ -27,12 +27,14 @@ void note_output_error() {
 
 }  // namespace
 
-// Standard output is line-buffered, so that its lines and those on standard error come
-// out in the order they were written.
+// Standard output is unbuffered, so that its lines and those on standard error come out in
+// the order they were written: every line goes out in one write. (Line buffering would do
+// on Linux, but the Windows C library has none, and there a line buffer without a size is
+// an invalid parameter, which ends the program.)
 void start() {
   std::setlocale(LC_CTYPE, "");
   locale_is_utf8 = platform::host_text_is_utf8();
-  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   platform::install_break_handlers();
 }
 

@@ -1,8 +1,8 @@
-// The post-link step of the viewer: finds the document record in the linked ELF64 program
-// file through its symbol, checks that the record search of the self-update would find
-// exactly this record from its first search position on, and writes the record's file
-// position minus 1 into its stored position. Running it again gives the same file. Any
-// doubt fails the build.
+// The post-link step of the viewer: finds the document record in the linked program file
+// (ELF64, or PE32+ from the Windows build) through its symbol, checks that the record
+// search of the self-update would find exactly this record from its first search position
+// on, and writes the record's file position minus 1 into its stored position. Running it
+// again gives the same file. Any doubt fails the build.
 #include <elf.h>
 
 #include <cstdint>
@@ -37,7 +37,7 @@ using Bytes = std::vector<std::uint8_t>;
 template <typename T>
 T read_at(const Bytes& file, std::uint64_t offset, const char* what) {
   if (offset > file.size() || file.size() - offset < sizeof(T))
-    throw Failure{std::string("truncated ELF file: ") + what + " lies past its end"};
+    throw Failure{std::string("truncated program file: ") + what + " lies past its end"};
   T value;
   std::memcpy(&value, file.data() + offset, sizeof(T));
   return value;
@@ -87,6 +87,99 @@ std::uint64_t file_offset_of(const Bytes& file, const Elf64_Ehdr& header, std::u
   throw Failure{"the record's address lies in no loaded segment's file bytes"};
 }
 
+// PE32+ (the Windows build): the COFF symbol table that the linker keeps gives the record's
+// section and its offset there; the section header gives the file bytes behind it.
+#pragma pack(push, 1)
+struct CoffHeader {
+  std::uint16_t machine;
+  std::uint16_t section_count;
+  std::uint32_t time_stamp;
+  std::uint32_t symbol_table_offset;
+  std::uint32_t symbol_count;
+  std::uint16_t optional_header_size;
+  std::uint16_t characteristics;
+};
+struct CoffSection {
+  char name[8];
+  std::uint32_t virtual_size;
+  std::uint32_t virtual_address;
+  std::uint32_t raw_size;
+  std::uint32_t raw_offset;
+  std::uint32_t relocations_offset;
+  std::uint32_t line_numbers_offset;
+  std::uint16_t relocation_count;
+  std::uint16_t line_number_count;
+  std::uint32_t characteristics;
+};
+struct CoffSymbol {
+  char name[8];  // inline, or 4 zero bytes and an offset into the string table
+  std::uint32_t value;
+  std::int16_t section_number;  // 1-based; 0 and below: no section
+  std::uint16_t type;
+  std::uint8_t storage_class;
+  std::uint8_t aux_count;
+};
+#pragma pack(pop)
+static_assert(sizeof(CoffHeader) == 20 && sizeof(CoffSection) == 40 && sizeof(CoffSymbol) == 18);
+
+constexpr std::uint32_t PE_SIGNATURE_OFFSET_AT = 0x3C;
+
+bool is_pe(const Bytes& file) { return file.size() >= 0x40 && file[0] == 'M' && file[1] == 'Z'; }
+
+std::uint64_t pe_record_offset(const Bytes& file) {
+  const auto pe_at = read_at<std::uint32_t>(file, PE_SIGNATURE_OFFSET_AT, "the PE header's offset");
+  if (read_at<std::uint32_t>(file, pe_at, "the PE signature") != 0x00004550u)
+    throw Failure{"an MZ file without a PE signature"};
+  const auto coff = read_at<CoffHeader>(file, pe_at + 4, "the COFF header");
+  if (coff.symbol_table_offset == 0 || coff.symbol_count == 0)
+    throw Failure{"no COFF symbol table (a stripped file cannot be stamped)"};
+  const std::uint64_t sections_at = pe_at + 4 + sizeof(CoffHeader) + coff.optional_header_size;
+  const std::uint64_t strings_at = std::uint64_t{coff.symbol_table_offset} +
+                                   std::uint64_t{coff.symbol_count} * sizeof(CoffSymbol);
+  for (std::uint32_t i = 0; i < coff.symbol_count; ++i) {
+    const auto symbol = read_at<CoffSymbol>(
+        file, coff.symbol_table_offset + std::uint64_t{i} * sizeof(CoffSymbol), "a symbol");
+    i += symbol.aux_count;
+    std::string_view name;
+    std::uint32_t string_offset = 0;
+    std::memcpy(&string_offset, symbol.name + 4, 4);
+    if (symbol.name[0] == 0 && symbol.name[1] == 0 && symbol.name[2] == 0 && symbol.name[3] == 0) {
+      const std::uint64_t name_at = strings_at + string_offset;
+      if (name_at >= file.size()) continue;
+      const char* text = reinterpret_cast<const char*>(file.data() + name_at);
+      name = std::string_view(text, strnlen(text, file.size() - name_at));
+    } else {
+      name = std::string_view(symbol.name, strnlen(symbol.name, sizeof symbol.name));
+    }
+    if (name != RECORD_SYMBOL || symbol.section_number <= 0) continue;
+    if (symbol.section_number > coff.section_count)
+      throw Failure{"the record's section is missing"};
+    const auto section = read_at<CoffSection>(
+        file, sections_at + std::uint64_t(symbol.section_number - 1) * sizeof(CoffSection),
+        "a section header");
+    if (symbol.value > section.raw_size || section.raw_size - symbol.value < RECORD_SIZE ||
+        symbol.value > section.virtual_size || section.virtual_size - symbol.value < RECORD_SIZE)
+      throw Failure{"the record does not lie whole in its section's file bytes"};
+    return std::uint64_t{section.raw_offset} + symbol.value;
+  }
+  throw Failure{"no symbol " + std::string(RECORD_SYMBOL) + " in the COFF symbol table"};
+}
+
+std::uint64_t elf_record_offset(const Bytes& file) {
+  const auto header = read_at<Elf64_Ehdr>(file, 0, "the ELF header");
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_ident[EI_DATA] != ELFDATA2LSB)
+    throw Failure{"neither a little-endian ELF64 file nor a PE file"};
+
+  const auto symbol = find_symbol(file, header);
+  if (!symbol) throw Failure{"no symbol " + std::string(RECORD_SYMBOL) + " in the symbol tables"};
+  if (symbol->st_size != RECORD_SIZE)
+    throw Failure{std::string(RECORD_SYMBOL) + " is " + std::to_string(symbol->st_size) +
+                  " bytes, not " +
+                  std::to_string(RECORD_SIZE)};
+  return file_offset_of(file, header, symbol->st_value, RECORD_SIZE);
+}
+
 // The key tag the record search compares with: the length byte and the 30 characters.
 Bytes key_tag_bytes() {
   Bytes tag{static_cast<std::uint8_t>(viewer::key_tag::TAG_CHARS)};
@@ -121,18 +214,7 @@ std::uint64_t stamp(const std::string& path) {
   Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
 
-  const auto header = read_at<Elf64_Ehdr>(file, 0, "the ELF header");
-  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
-      header.e_ident[EI_DATA] != ELFDATA2LSB)
-    throw Failure{"not a little-endian ELF64 file"};
-
-  const auto symbol = find_symbol(file, header);
-  if (!symbol) throw Failure{"no symbol " + std::string(RECORD_SYMBOL) + " in the symbol tables"};
-  if (symbol->st_size != RECORD_SIZE)
-    throw Failure{std::string(RECORD_SYMBOL) + " is " + std::to_string(symbol->st_size) +
-                  " bytes, not " +
-                  std::to_string(RECORD_SIZE)};
-  const std::uint64_t record = file_offset_of(file, header, symbol->st_value, RECORD_SIZE);
+  const std::uint64_t record = is_pe(file) ? pe_record_offset(file) : elf_record_offset(file);
 
   const Bytes tag = key_tag_bytes();
   if (std::memcmp(file.data() + record, tag.data(), tag.size()) != 0)

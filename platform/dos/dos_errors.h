@@ -18,6 +18,7 @@ constexpr int FILE_NOT_OPEN = 103;
 constexpr int FILE_NOT_OPEN_FOR_INPUT = 104;
 constexpr int FILE_NOT_OPEN_FOR_OUTPUT = 105;
 constexpr int WRITE_PROTECTED = 150;   // critical error 0 + 150
+constexpr int DRIVE_NOT_READY = 152;   // critical error 2 + 150
 constexpr int GENERAL_FAILURE = 162;   // critical error 12 + 150
 
 }  // namespace dos

@@ -1,4 +1,4 @@
-// DOS files on Linux: binding names, untyped files (open, create, seek, block read and
+// DOS files: binding names, untyped files (open, create, seek, block read and
 // write, size, close), erase and rename, and the I/O result with its stopping check. The
 // system calls and the translation of host errors are the host layer's (host_files.h).
 #include "platform/dos/dos_files.h"
@@ -9,6 +9,7 @@
 #include "platform/dos/dos_files_internal.h"
 #include "platform/dos/dos_paths.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/host_paths.h"
 #include "platform/pc/console.h"
 #include "platform/pc/program.h"
 #include "platform/testing/seams.h"

@@ -1,15 +1,16 @@
 // DOS names to host paths: drives, separators, each component's host spellings, and the
-// case-blind lookup of each component.
+// case-blind lookup of each component. What a drive letter and the root stand for, and
+// the separator that joins components, are the host's (host_paths.h).
 #include "platform/dos/dos_paths.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/host_names.h"
+#include "platform/dos/host_paths.h"
 
 namespace dos {
 
@@ -29,22 +30,11 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool is_directory(const std::string& path) {
-  const host::Answer<host::FileInfo> info = host::info_of(path);
-  return info.error == 0 && info.value.directory;
-}
-
-std::string join(const std::string& dir, std::string_view name) {
-  if (dir.empty()) return std::string(name);
-  if (dir.back() == '/') return dir + std::string(name);
-  return dir + "/" + std::string(name);
-}
-
 // The name in dir that means `wanted`: the entry spelt exactly so, else the first in byte
 // order of those that differ only in ASCII case; none when nothing matches (or dir cannot
 // be read).
 std::optional<std::string> find_in_directory(const std::string& dir, std::string_view wanted) {
-  const std::string exact = join(dir, wanted);
+  const std::string exact = host::join_path(dir, wanted);
   if (host::info_of(exact.empty() ? "." : exact, false).error == 0) return std::string(wanted);
 
   const host::Answer<std::vector<std::string>> names = host::names_in(dir);
@@ -72,18 +62,13 @@ HostName map_dos_name(std::string_view dos_name, NameUse use) {
   if (dos_name.size() >= 2 && dos_name[1] == ':' && is_ascii_letter(dos_name[0])) {
     const char letter = static_cast<char>(dos_name[0] & ~0x20);
     rest = dos_name.substr(2);
-    const std::string variable = std::string("DOS_DRIVE_") + letter;
-    const char* drive_dir = std::getenv(variable.c_str());
-    if (drive_dir != nullptr && *drive_dir != '\0') {
-      if (!is_directory(drive_dir)) return {INVALID_DRIVE, {}};
-      base = drive_dir;
-      rooted = true;
-    } else if (letter != 'C') {
-      return {INVALID_DRIVE, {}};
-    }
+    const host::DriveStart drive = host::drive_start(letter);
+    if (drive.error != 0) return {drive.error, {}};
+    base = drive.base;
+    rooted = drive.rooted;
   }
   if (!rooted && !rest.empty() && is_separator(rest.front())) {
-    base = "/";
+    base += host::root_separator();
     rooted = true;
   }
 
@@ -108,7 +93,7 @@ HostName map_dos_name(std::string_view dos_name, NameUse use) {
   for (std::size_t i = 0; i < components.size(); ++i) {
     const std::string_view part = components[i];
     if (part == "..") {
-      result.path = join(result.path, part);
+      result.path = host::join_path(result.path, part);
       continue;
     }
     // A create spells its last component as asked, so it never writes through a file of
@@ -119,9 +104,9 @@ HostName map_dos_name(std::string_view dos_name, NameUse use) {
     for (std::size_t k = 0; matched_so_far && !created && !found && k < spellings.size(); ++k)
       found = find_in_directory(result.path, spellings[k]);
     if (!found) matched_so_far = false;
-    result.path = join(result.path, found ? *found : spellings.front());
+    result.path = host::join_path(result.path, found ? *found : spellings.front());
   }
-  if (result.path.empty()) result.path = ".";
+  if (result.path.empty()) result.path.push_back('.');
   return result;
 }
 

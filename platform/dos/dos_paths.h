@@ -1,7 +1,8 @@
-// DOS names to host paths: drive letters (C: is the host root unless DOS_DRIVE_C moves it,
-// any other letter L is the directory in DOS_DRIVE_L), "\" and "/" as separators, and each
-// component looked up ignoring ASCII case; and the split of a DOS path into its parts.
-// Kept apart from the files so that it can be tested alone.
+// DOS names to host paths: drive letters (what they stand for is the host's: on Linux C: is
+// the host root unless DOS_DRIVE_C moves it, any other letter L is the directory in
+// DOS_DRIVE_L), "\" and "/" as separators, and each component looked up ignoring ASCII case;
+// and the split of a DOS path into its parts. Kept apart from the files so that it can be
+// tested alone.
 #pragma once
 
 #include <string>

@@ -1,18 +1,20 @@
-// The update of the running program's own file. Linux will not open a running executable
-// for writing, so the program file is opened for reading, with a private copy beside it:
-// an unnamed file where the file system allows one, else ".<name>.update-<pid>-XXXXXX".
-// The first write fills the copy with the program's bytes, and every read and write after
-// it goes to the copy. Only the explicit close names the copy and renames it over the
-// program file; every other end lets it go, so the program file is never left half
-// written. A copy whose process was killed between its naming and the rename is removed
-// by a later viewer (remove_stale_program_copies).
-#include <unistd.h>
-
+// The update of the running program's own file. Neither Linux nor Windows lets a running
+// program's file be written, so the program file is opened for reading, with a private
+// copy beside it: an unnamed file where the file system allows one, else
+// ".<name>.update-<pid>-XXXXXX". The first write fills the copy with the program's bytes,
+// and every read and write after it goes to the copy. Only the explicit close names the
+// copy and puts it in place of the program file (host::put_in_place: one rename on Linux;
+// on Windows the running file goes aside first, as ".<name>.update-<pid>-old-N"); every
+// other end lets it go, so the program file is never left half written. A copy whose
+// process was killed between its naming and the rename, and a program file put aside, are
+// removed by a later viewer (remove_stale_program_copies).
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/dos/dos_files_internal.h"
+#include "platform/dos/host_paths.h"
 #include "platform/pc/program.h"
 
 namespace dos {
@@ -40,14 +42,9 @@ void watch(ProgramFileUpdate& update) {
   }
 }
 
-std::string base_name_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The start of every copy's name of the program file at path.
 std::string copy_prefix(const std::string& path) {
-  return "." + base_name_of(path) + std::string(COPY_MARK);
+  return "." + host::base_name_of(path) + std::string(COPY_MARK);
 }
 
 // The process id in a copy's name after its prefix ("<pid>-XXXXXX"), or 0 for a name
@@ -78,7 +75,7 @@ int ProgramFileUpdate::open(const std::string& path, const host::FileInfo& seen,
   const std::string dir = host::directory_of(path);
   if (probe_only) return host::may_write_in(dir);
 
-  const std::string prefix = copy_prefix(path) + std::to_string(getpid()) + "-";
+  const std::string prefix = copy_prefix(path) + std::to_string(host::current_process_id()) + "-";
   const host::Answer<host::PrivateCopy> made = host::make_private_copy(dir, prefix);
   if (made.error != 0) return made.error;
   copy = made.value;
@@ -134,8 +131,9 @@ int ProgramFileUpdate::finish() {
   if (error == 0 && time_set) host::set_modified(copy.fd, set_time);
   if (error == 0) error = host::sync_file(copy.fd);
   if (error == 0 && copy.name.empty()) {
-    std::string name = host::directory_of(host_path) + "/" + copy_prefix(host_path) +
-                       std::to_string(getpid()) + "-";
+    const std::string name =
+        host::join_path(host::directory_of(host_path), copy_prefix(host_path)) +
+        std::to_string(host::current_process_id()) + "-";
     // A fresh name: the pid and a counter, tried until one is free (a name that someone
     // else holds is passed over, never replaced).
     for (int attempt = 0;; ++attempt) {
@@ -148,7 +146,12 @@ int ProgramFileUpdate::finish() {
       if (attempt == 100) break;
     }
   }
-  if (error == 0) error = host::rename_over(copy.name, host_path);
+  if (error == 0) {
+    error = host::put_in_place(copy, host_path,
+                               host::join_path(host::directory_of(host_path),
+                                               copy_prefix(host_path)) +
+                                   std::to_string(host::current_process_id()) + "-old-");
+  }
   if (error != 0) {
     discard();
     return error;
@@ -173,10 +176,11 @@ int ProgramFileUpdate::finish() {
 
 void ProgramFileUpdate::discard() {
   live_updates.erase(this);
-  if (!copy.name.empty()) host::remove_name(copy.name);
-  copy.name.clear();
+  // Closed first: Windows removes no file that is still open without sharing.
   if (copy.fd >= 0) host::close_file(copy.fd);
   copy.fd = -1;
+  if (!copy.name.empty()) host::remove_name(copy.name);
+  copy.name.clear();
   if (copy_whole) {
     // The copy is gone: what was written through it is lost, and nothing can be installed.
     copy_whole = false;
@@ -196,8 +200,10 @@ void remove_stale_program_copies(const std::string& host_path) {
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
     // A copy whose process still runs stays, even before that process has locked it.
     const pid_t pid = pid_in(std::string_view(name).substr(prefix.size()));
-    if (pid != 0 && host::process_exists(pid)) continue;
-    host::remove_if_unlocked(dir + "/" + name);
+    // A copy in this process's own id is an earlier process's that had the same id (or one
+    // this process holds, which its lock keeps).
+    if (pid != 0 && pid != host::current_process_id() && host::process_exists(pid)) continue;
+    host::remove_if_unlocked(host::join_path(dir, name));
   }
 }
 

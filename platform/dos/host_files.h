@@ -1,14 +1,14 @@
 // The host side of the DOS files, as the DOS rules call it: declared here, defined by the
-// host (platform/posix/host_files.cpp), whose definitions are the only code that makes
-// system calls on files and directories. Each call answers its value and a DOS error code
-// (0 when it worked); the table from host errors to DOS codes, what counts as a full disk,
-// the running program that Linux will not open for writing, and the test seams of the disk
-// live in the host alone. The DOS rules (the I/O result, record sizes, text lines, the
+// host (platform/posix/host_files.cpp, platform/windows/host_files.cpp), whose definitions
+// are the only code that makes system calls on files and directories. Each call answers its
+// value and a DOS error code (0 when it worked); the table from host errors to DOS codes,
+// what counts as a full disk, the running program that the host will not open for writing,
+// and the test seams of the disk live in the host alone. The DOS rules (the I/O result, record sizes, text lines, the
 // 2 GiB limit, the read-only attribute) stay above it, in the DOS file units.
 #pragma once
 
-#include <sys/types.h>
-#include <time.h>
+#include <sys/types.h>  // pid_t
+#include <time.h>       // timespec
 
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +17,19 @@
 
 namespace host {
 
-// What a file's inode says, as far as the DOS files ask.
+// What the system says of a file, as far as the DOS files ask. The types are wide enough
+// for every host: a Windows file's volume serial number and 64-bit file index stand in the
+// device and inode, its attributes in the mode; it has no owner here.
 struct FileInfo {
   bool regular = false;
   bool directory = false;
   bool symlink = false;
   bool any_write_bit = false;  // DOS's read-only attribute is the lack of every one
-  mode_t mode = 0;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  dev_t device = 0;
-  ino_t inode = 0;
+  std::uint32_t mode = 0;
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::int64_t size = 0;
   timespec modified{};
   bool same_file(const FileInfo& other) const {
@@ -45,12 +47,12 @@ struct Answer {
 struct Opened {
   int fd = -1;
   FileInfo info;
-  // The open for writing met a program that runs from this file (Linux refuses to write
-  // it); the error is then 5.
+  // The open for writing met a program that runs from this file (neither Linux nor
+  // Windows lets it be written); the error is then 5.
   bool running_program = false;
 };
 
-// The one table from a host error (errno) to a DOS error code; path tells a missing file
+// The one table from a host error (errno, or a Windows error code) to a DOS error code; path tells a missing file
 // (2) from a missing directory on its way (3).
 int dos_error(int err, const std::string& path);
 
@@ -123,16 +125,21 @@ struct PrivateCopy {
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix);
 // Gives an unnamed copy the name path (fresh, not replacing anything).
 int name_private_copy(int fd, const std::string& path);
+// Puts the named, flushed copy in the place of the program file at program_path, so that
+// the name holds the old program or the new one, each whole. Linux renames the copy over
+// it in one step. Windows lets nobody replace or remove a running program's file, only
+// rename it: it goes aside first, under aside_prefix and a number, and the copy takes its
+// name; the aside file is removed at a later start (it cannot be while it runs).
+int put_in_place(PrivateCopy& copy, const std::string& program_path,
+                 const std::string& aside_prefix);
 // Whether write access to dir would be granted (for the open that only asks).
 int may_write_in(const std::string& dir);
 // Removes path when no process holds its lock (its owner is gone); answers whether it went.
 bool remove_if_unlocked(const std::string& path);
 bool process_exists(pid_t pid);
+pid_t current_process_id();
 
-// The directory part of a host path: "." for a bare name, "/" for a name in the root.
-std::string directory_of(const std::string& path);
-
-// The target of a symbolic link; empty when it cannot be read.
+// The target of a symbolic link; empty when it cannot be read (the POSIX host's own path).
 std::string link_target(const std::string& path);
 
 }  // namespace host

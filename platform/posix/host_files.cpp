@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/dos/host_paths.h"
 #include "platform/testing/seams.h"
 
 namespace host {
@@ -52,14 +53,6 @@ Seam& test_seam() {
 }
 
 }  // namespace
-
-std::string directory_of(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 int dos_error(int err, const std::string& path) {
   switch (err) {
     case 0:
@@ -423,6 +416,12 @@ int rename_over(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : dos_error(errno, from);
 }
 
+// One rename: the program's name never stands empty, and the running program keeps its
+// file under no name until it ends.
+int put_in_place(PrivateCopy& copy, const std::string& program_path, const std::string&) {
+  return rename_over(copy.name, program_path);
+}
+
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix) {
   Answer<PrivateCopy> copy;
   int fd = -1;
@@ -472,6 +471,8 @@ bool remove_if_unlocked(const std::string& path) {
 }
 
 bool process_exists(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+pid_t current_process_id() { return getpid(); }
 
 std::string link_target(const std::string& path) {
   std::string buf(256, '\0');

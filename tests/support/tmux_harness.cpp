@@ -343,10 +343,12 @@ Session::Session(const SessionOptions& options)
   std::string script = dir_.path() + "/run.sh";
   {
     std::ofstream out(script);
+    if (options.shell_survives_interrupt) out << "trap : INT\n";
     if (!options.workdir.empty()) out << "cd " << sh_quote(options.workdir) << " || exit 126\n";
     for (const auto& [k, v] : options.env) out << "export " << k << "=" << sh_quote(v) << "\n";
     // A subshell, so that an "exit" in the command still leaves its status behind.
-    out << "(\n" << options.command << "\n)\n"
+    out << "(\n" << (options.shell_survives_interrupt ? "trap : INT\n" : "") << options.command
+        << "\n)\n"
         << "s=$?\n"
         << "echo $s > " << sh_quote(status_file_ + ".tmp") << "\n"
         << "mv " << sh_quote(status_file_ + ".tmp") << " " << sh_quote(status_file_) << "\n"

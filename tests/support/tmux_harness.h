@@ -120,6 +120,9 @@ struct SessionOptions {
   // query (OSC 11); empty, tmux does not answer it at all. Dark by default, as most
   // terminals are.
   std::string window_style = "bg=black";
+  // The shell around the command survives a SIGINT from the terminal and waits on for the
+  // command's exit code (for programs that leave the terminal's interrupt on, as wine does).
+  bool shell_survives_interrupt = false;
 };
 
 class Session {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,6 +257,21 @@ TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(read_file(program_), original_);
   EXPECT_TRUE(leftovers().empty());
+}
+
+// A copy named with this process's id is an earlier process's that had the same id (process
+// ids come round again, under wine at once): it goes unless someone holds it.
+TEST_F(DosOwnFileTest, CopiesInThisProcesssOwnIdGoUnlessHeld) {
+  const std::string prefix = ".prog.update-" + std::to_string(getpid()) + "-";
+  for (const std::string name : {"a1b2c3", "d4e5f6"}) {
+    dos_test::write_file(dir() / (prefix + name), "partial copy");
+  }
+  const int held = ::open((dir() / (prefix + "d4e5f6")).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  dos::remove_stale_program_copies(program_);
+  ::close(held);
+  EXPECT_EQ(leftovers(), std::vector<std::string>{prefix + "d4e5f6"});
 }
 
 // An end with an exit code (a short write, a run-time error, a break) installs nothing.

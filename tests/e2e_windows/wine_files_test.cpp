@@ -1,0 +1,179 @@
+// The Windows build's file work under wine, against the Linux build's on the same files:
+// vellix.exe's F6 writes the bytes that vellix's export writes, zxxfer.exe's whole upgrade
+// leaves the files, bytes and date that zxxfer's leaves, and vellix.exe's F9 and Esc
+// rewrite the running program file, the next start showing the new document with nothing
+// left beside it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/vellix_screens.h"
+#include "support/file_bytes.h"
+#include "support/menu_fixture.h"
+#include "support/tmux_harness.h"
+#include "support/wine_run.h"
+
+namespace {
+
+using namespace vellix_screens;
+using tmux_harness::Screen;
+using tmux_harness::Session;
+using tmux_harness::TempDir;
+
+const std::string WINDOWS_VELLIX = std::string(WINDOWS_BUILD_DIR) + "/vellix.exe";
+const std::string WINDOWS_ZXXFER = std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe";
+constexpr auto WINE_WAIT = std::chrono::seconds(30);
+// The distribution copy's time stamp (1988), which the fresh copy must carry.
+constexpr std::time_t DISTRIBUTION_TIME = 567'993'600;
+
+std::unique_ptr<Session> start_under_wine(const std::string& dir, const std::string& program) {
+  auto session = std::make_unique<Session>(tmux_harness::SessionOptions{
+      .command = wine_run::command(program), .workdir = dir, .shell_survives_interrupt = true});
+  EXPECT_TRUE(wine_run::wait_for_console(*session)) << session->capture().text();
+  return session;
+}
+
+// Runs a shell line in dir; answers its exit status.
+int run_in(const std::string& dir, const std::string& line) {
+  return tmux_harness::run_capture({"sh", "-c", "cd '" + dir + "' && " + line}).first;
+}
+
+std::set<std::string> names_in(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::time_t modified(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+void open_bar_and_press(Session& s, const std::string& key) {
+  s.send_keys({"F1"});
+  ASSERT_TRUE(s.wait_for_text("F6:Dump Text", WINE_WAIT)) << s.capture().text();
+  s.send_keys({key});
+}
+
+void wait_for_page(Session& s) {
+  ASSERT_TRUE(s.wait_until(
+      [](const Screen& scr) { return scr.row_text(25).find(" Of File:") != std::string::npos; },
+      WINE_WAIT))
+      << s.capture().text();
+}
+
+class WineFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!wine_run::programs_built())
+      GTEST_SKIP() << "no Windows build in " << WINDOWS_BUILD_DIR << ": make windows";
+    ASSERT_TRUE(wine_run::ensure_prefix()) << "no wine prefix at " << wine_run::prefix();
+  }
+  std::string in(const TempDir& dir, const std::string& name) { return dir.path() + "/" + name; }
+};
+
+TEST_F(WineFiles, F6WritesTheLinuxExportsBytes) {
+  TempDir windows{"wine-export"}, linux{"linux-export"};
+  tmux_harness::copy_binary(WINDOWS_VELLIX, windows.path(), "vellix.exe");
+  tmux_harness::copy_binary(VELLIX_BINARY, linux.path(), "vellix");
+  ASSERT_EQ(run_in(linux.path(), "./vellix --export"), 0);
+
+  auto s = start_under_wine(windows.path(), "./vellix.exe");
+  wait_for_page(*s);
+  open_bar_and_press(*s, "F6");
+  wait_for_page(*s);
+  s->send_keys({"Escape"});
+  ASSERT_EQ(s->wait_exit(WINE_WAIT), 0);
+
+  const std::string exported = file_bytes::read_all(in(linux, "vellix.TXT"));
+  ASSERT_GT(exported.size(), 1000u);
+  EXPECT_EQ(file_bytes::read_all(in(windows, "vellix.TXT")), exported);
+
+  // The scripted export to standard output: the same bytes, no line end translated.
+  const auto [status, written] = tmux_harness::run_capture(
+      {"sh", "-c",
+       "cd '" + windows.path() + "' && " + wine_run::command("./vellix.exe", "--export -")});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(written, exported);
+}
+
+TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
+  const menu_fixture::Bytes old_menu = menu_fixture::make_file(
+      60000, {{menu_fixture::FIRST_BLOCK_POSITION + 9, menu_fixture::false_start()},
+              {30000, menu_fixture::make_block({})}});
+  const menu_fixture::Bytes distribution = menu_fixture::make_distribution(90000, 45678);
+  TempDir windows{"wine-upgrade"}, linux{"linux-upgrade"};
+  for (const TempDir* dir : {&windows, &linux}) {
+    menu_fixture::write_file(in(*dir, "MYMENU.EXE"), old_menu);
+    menu_fixture::write_file(in(*dir, "ZX.EXE"), distribution);
+    struct timespec times[2] = {{DISTRIBUTION_TIME, 0}, {DISTRIBUTION_TIME, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, in(*dir, "ZX.EXE").c_str(), times, 0), 0);
+  }
+  tmux_harness::copy_binary(WINDOWS_ZXXFER, windows.path(), "zxxfer.exe");
+  tmux_harness::copy_binary(ZXXFER_BINARY, linux.path(), "zxxfer");
+  ASSERT_EQ(run_in(linux.path(), "./zxxfer MyMenu >/dev/null"), 0);
+
+  auto s = start_under_wine(windows.path(), "./zxxfer.exe");
+  ASSERT_TRUE(s->wait_for_text("Press Enter to continue.", WINE_WAIT)) << s->capture().text();
+  s->send_keys({"Enter"});
+  ASSERT_TRUE(s->wait_for_text("Enter Menu Name:", WINE_WAIT)) << s->capture().text();
+  s->send_text("MyMenu");
+  s->send_keys({"Enter"});
+  ASSERT_TRUE(s->wait_for_text("* Completed, Press ENTER to continue.", WINE_WAIT))
+      << s->capture().text();
+  s->send_keys({"Enter"});
+  ASSERT_EQ(s->wait_exit(WINE_WAIT), 0);
+
+  std::set<std::string> windows_names = names_in(windows.path());
+  std::set<std::string> linux_names = names_in(linux.path());
+  windows_names.erase("zxxfer.exe");
+  linux_names.erase("zxxfer");
+  EXPECT_EQ(windows_names, (std::set<std::string>{"MYMENU.BAK", "MYMENU.EXE", "ZX.EXE"}));
+  EXPECT_EQ(windows_names, linux_names);
+  for (const std::string& name : linux_names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(file_bytes::read_all(in(windows, name)), file_bytes::read_all(in(linux, name)));
+    EXPECT_EQ(modified(in(windows, name)), modified(in(linux, name)));
+  }
+  EXPECT_EQ(modified(in(windows, "MYMENU.EXE")), DISTRIBUTION_TIME);
+  EXPECT_EQ(menu_fixture::read_file(in(windows, "MYMENU.EXE")),
+            menu_fixture::expected_fresh_copy(distribution, 45678, old_menu, 30000));
+}
+
+TEST_F(WineFiles, F9AndEscRewriteTheRunningProgram) {
+  TempDir dir{"wine-update"};
+  const std::string program = tmux_harness::copy_binary(WINDOWS_VELLIX, dir.path(), "vellix.exe");
+  file_bytes::write_all(in(dir, "vellix.TXT"),
+                        "Notes of our own\r\nThe first line\r\nThe second\r\n");
+
+  auto s = start_under_wine(dir.path(), "./vellix.exe");
+  wait_for_page(*s);
+  open_bar_and_press(*s, "F9");
+  ASSERT_TRUE(s->wait_for_text("Notes of our own", WINE_WAIT)) << s->capture().text();
+  wait_for_page(*s);
+  s->send_keys({"Escape"});
+  ASSERT_EQ(s->wait_exit(WINE_WAIT), 0);
+  const Document stored = read_document(program);
+  ASSERT_EQ(stored.lines.size(), 277u) << "no document record in the rewritten program";
+  EXPECT_EQ(stored.lines[0], "Notes of our own");
+  EXPECT_EQ(stored.lines[1], "The first line");
+  EXPECT_EQ(stored.maxent, 23);
+
+  // The next start shows the new document, and what the update put aside is gone.
+  s = start_under_wine(dir.path(), "./vellix.exe");
+  ASSERT_TRUE(s->wait_for_text("The second", WINE_WAIT)) << s->capture().text();
+  EXPECT_NE(s->capture().row_text(1).find("Notes of our own"), std::string::npos);
+  s->send_keys({"Escape"});
+  ASSERT_EQ(s->wait_exit(WINE_WAIT), 0);
+  EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"vellix.exe", "vellix.TXT"}));
+}
+
+}  // namespace
