@@ -47,18 +47,6 @@ std::string glyphs_trimmed(const std::string& line) {
   return out;
 }
 
-// The shipped document's page: the title, these rows 2 to 24 and this row 25.
-Expected page(const Rows& lines, const Rows& row25) {
-  return screen({shipped_title, lines, row25});
-}
-
-// An expected 25-row screen as a 24-row terminal shows it: rows 2 to 25.
-Expected without_title_row(Expected e) {
-  e.rows.erase(e.rows.begin());
-  e.letters.erase(e.letters.begin());
-  return e;
-}
-
 // A copy of vellix in a directory of its own, with its document.
 struct Viewer {
   TempDir dir{"session"};

@@ -657,4 +657,16 @@ inline constexpr Rows shipped_lines_from_138 = {
 // The title on a monochrome display: the bar in reverse video.
 inline constexpr Rows shipped_title_mono = {shipped_title.text, "\nR79 .\n"};
 
+// The shipped document's page: the title, these rows 2 to 24 and this row 25.
+inline Expected page(const Rows& lines, const Rows& row25) {
+  return screen({shipped_title, lines, row25});
+}
+
+// An expected 25-row screen as a 24-row terminal or console shows it: rows 2 to 25.
+inline Expected without_title_row(Expected e) {
+  e.rows.erase(e.rows.begin());
+  e.letters.erase(e.letters.begin());
+  return e;
+}
+
 }  // namespace vellix_screens

@@ -20,20 +20,9 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-const std::string WINDOWS_VELLIX = std::string(WINDOWS_BUILD_DIR) + "/vellix.exe";
-const std::string WINDOWS_ZXXFER = std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe";
-constexpr auto WINE_WAIT = std::chrono::seconds(30);
-
-Expected page(const Rows& lines, const Rows& row25) {
-  return screen({shipped_title, lines, row25});
-}
-
-// An expected 25-row screen as a 24-row console shows it: rows 2 to 25.
-Expected without_title_row(Expected e) {
-  e.rows.erase(e.rows.begin());
-  e.letters.erase(e.letters.begin());
-  return e;
-}
+using wine_run::WINDOWS_VELLIX;
+using wine_run::WINDOWS_ZXXFER;
+using wine_run::WINE_WAIT;
 
 class WineConsole : public ::testing::Test {
  protected:

@@ -27,9 +27,9 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-const std::string WINDOWS_VELLIX = std::string(WINDOWS_BUILD_DIR) + "/vellix.exe";
-const std::string WINDOWS_ZXXFER = std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe";
-constexpr auto WINE_WAIT = std::chrono::seconds(30);
+using wine_run::WINDOWS_VELLIX;
+using wine_run::WINDOWS_ZXXFER;
+using wine_run::WINE_WAIT;
 // The distribution copy's time stamp (1988), which the fresh copy must carry.
 constexpr std::time_t DISTRIBUTION_TIME = 567'993'600;
 

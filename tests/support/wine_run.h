@@ -13,6 +13,12 @@
 
 namespace wine_run {
 
+// The Windows build's programs.
+inline const std::string WINDOWS_VELLIX = std::string(WINDOWS_BUILD_DIR) + "/vellix.exe";
+inline const std::string WINDOWS_ZXXFER = std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe";
+// How long a wine test waits for a screen: wine's first start in a fresh prefix is slow.
+inline constexpr auto WINE_WAIT = std::chrono::seconds(30);
+
 // The prefix under the Windows build folder.
 inline std::string prefix() { return std::string(WINDOWS_BUILD_DIR) + "/wine-prefix"; }
 
@@ -31,8 +37,7 @@ inline std::string command(const std::string& program, const std::string& args =
 
 // Both programs are built (make windows; make test builds them before it runs the tests).
 inline bool programs_built() {
-  return std::filesystem::exists(std::string(WINDOWS_BUILD_DIR) + "/vellix.exe") &&
-         std::filesystem::exists(std::string(WINDOWS_BUILD_DIR) + "/zxxfer.exe");
+  return std::filesystem::exists(WINDOWS_VELLIX) && std::filesystem::exists(WINDOWS_ZXXFER);
 }
 
 // Makes the prefix unless it is there; true when it is there afterwards.
