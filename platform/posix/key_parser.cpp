@@ -212,7 +212,7 @@ void decode_mode_report(std::string_view body, ParsedInput& out) {
   out.mode_reports.push_back({p.at(0), p.at(1)});
 }
 
-// One colour channel of an X11 colour specification (1 to 4 hex digits) as 0 to 1; below
+// One colour channel of an X11 "rgb:" colour (1 to 4 hex digits) as 0 to 1; below
 // zero when it is not one.
 double colour_channel(std::string_view hex) {
   if (hex.empty() || hex.size() > 4) return -1;
