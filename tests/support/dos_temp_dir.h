@@ -7,10 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "support/file_bytes.h"
 #include "platform/testing/seams.h"
 #include "platform/dos/dos_files.h"
 
@@ -19,14 +18,10 @@ namespace dos_test {
 namespace fs = std::filesystem;
 
 inline void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file_bytes::write_all(path, bytes);
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string read_file(const fs::path& path) { return file_bytes::read_all(path); }
 
 class TempDirTest : public ::testing::Test {
  protected:

@@ -15,7 +15,7 @@ namespace file_bytes {
 // Every byte of the file; empty when it cannot be read. A read that fails half-way (as one of
 // /proc/PID/stat does when the process ends between the open and the read, with ESRCH)
 // counts as unreadable too: the stream library throws there whatever its exception mask.
-inline std::string read_all(const std::string& path) {
+inline std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   try {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -25,7 +25,7 @@ inline std::string read_all(const std::string& path) {
 }
 
 // The file made to hold exactly these bytes.
-inline void write_all(const std::string& path, const std::string& data) {
+inline void write_all(const std::filesystem::path& path, const std::string& data) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << data;
 }

@@ -11,24 +11,20 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
+
+#include "support/file_bytes.h"
 
 namespace windows_test {
 
 namespace fs = std::filesystem;
 
 inline void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  file_bytes::write_all(path, bytes);
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+inline std::string read_file(const fs::path& path) { return file_bytes::read_all(path); }
 
 // The names in a directory as Windows spells them.
 inline std::vector<std::wstring> names_in(const fs::path& dir) {
