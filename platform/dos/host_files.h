@@ -1,5 +1,5 @@
 // The host side of the DOS files, as the DOS rules call it: declared here, defined by the
-// host (platform/posix/host_files.cpp, platform/windows/host_files.cpp), whose definitions
+// host (platform/linux/host_files.cpp, platform/windows/host_files.cpp), whose definitions
 // are the only code that makes system calls on files and directories. Each call answers its
 // value and a DOS error code (0 when it worked); the table from host errors to DOS codes,
 // what counts as a full disk, the running program that the host will not open for writing,
@@ -139,7 +139,7 @@ bool remove_if_unlocked(const std::string& path);
 bool process_exists(pid_t pid);
 pid_t current_process_id();
 
-// The target of a symbolic link; empty when it cannot be read (the POSIX host's own path).
+// The target of a symbolic link; empty when it cannot be read (the Linux host's own path).
 std::string link_target(const std::string& path);
 
 }  // namespace host

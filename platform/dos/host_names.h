@@ -3,7 +3,7 @@
 // name's components on their way to the host (for lookups and for the names of new files),
 // and the host path that the program's own name comes from on its way to the screen. In the
 // C locale, and for ASCII names, nothing changes: bytes stay bytes. Defined by the host
-// (platform/posix/host_names.cpp, platform/windows/host_names.cpp).
+// (platform/linux/host_names.cpp, platform/windows/host_names.cpp).
 #pragma once
 
 #include <optional>
@@ -13,7 +13,7 @@
 
 namespace dos {
 
-// Are host names taken as UTF-8? On POSIX the user's locale decides (its character set, as
+// Are host names taken as UTF-8? On Linux the user's locale decides (its character set, as
 // LC_ALL, LC_CTYPE or LANG give it), asked once; Windows names always are (UTF-16 on the
 // disk, UTF-8 in the host paths). cut_letters and shown_name are the same on every host
 // (dos_name_letters.cpp); the rest is the host's.

@@ -1,6 +1,6 @@
 // Ctrl-Break, as the programs and the console see it: one flag that a break sets and that
 // stays set. Which signals and keys set it, and how a waiting program wakes, is the host's
-// (on POSIX break_signal.h, which also defines these).
+// (on Linux break_signal.h, which also defines these).
 #pragma once
 
 namespace platform {

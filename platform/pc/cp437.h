@@ -31,7 +31,7 @@ enum class AsciiKept { All, Printable };
 // glyphs, else their ASCII look-alikes; the ASCII bytes that kept names stay as they are.
 std::string cp437_to_text(std::string_view cp437, bool utf8, AsciiKept kept);
 
-// Whether the host's text is UTF-8: on POSIX, the character set of the locale in effect.
+// Whether the host's text is UTF-8: on Linux, the character set of the locale in effect.
 // Asked anew at each call; the host answers it.
 bool host_text_is_utf8();
 

@@ -1,6 +1,6 @@
 // The presenter: what shows the screen memory to a person and brings their keys back.
 // The console flushes through this interface and never knows which presenter it has:
-// a host's presenter for the real programs (on POSIX the terminal presenter), the
+// a host's presenter for the real programs (on Linux the terminal presenter), the
 // headless one for tests.
 #pragma once
 

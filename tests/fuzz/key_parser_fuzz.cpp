@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/key_parser.h"
+#include "platform/linux/key_parser.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/pc/screen_memory.h"
-#include "platform/posix/terminal_output.h"
+#include "platform/linux/terminal_output.h"
 #include "support/terminal_caps_fixture.h"
 #include "support/vt_model.h"
 

@@ -2,7 +2,7 @@
 // of the terminal output that run against a table of strings instead of a terminal.
 #pragma once
 
-#include "platform/posix/terminal_output.h"
+#include "platform/linux/terminal_output.h"
 
 namespace terminal_caps_fixture {
 

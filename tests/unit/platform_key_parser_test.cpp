@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/key_parser.h"
+#include "platform/linux/key_parser.h"
 
 namespace platform {
 namespace {

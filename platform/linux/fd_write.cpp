@@ -1,5 +1,5 @@
 // The write-everything loop (see fd_write.h).
-#include "platform/posix/fd_write.h"
+#include "platform/linux/fd_write.h"
 
 #include <unistd.h>
 

@@ -6,14 +6,14 @@
 // end of a present, and a hidden cursor is never moved: the next scroll then usually
 // costs an index and a carriage return on top of its new text. The terminal's autowrap
 // is never relied on: the cursor position after the last column counts as unknown.
-#include "platform/posix/terminal_output.h"
+#include "platform/linux/terminal_output.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/pc/cp437.h"
 #include "platform/pc/utf8.h"
-#include "platform/posix/terminfo.h"
+#include "platform/linux/terminfo.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The terminal input: the read side of the terminal. Owns the key parser, the wait for
 // bytes (poll on the terminal and the break pipe, which resizes and continues wake too),
 // and the keyboard protocol's query and enable. terminfo is asked only for key strings.
-#include "platform/posix/terminal_input.h"
+#include "platform/linux/terminal_input.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/break_signal.h"
-#include "platform/posix/fd_write.h"
-#include "platform/posix/terminfo.h"
+#include "platform/linux/break_signal.h"
+#include "platform/linux/fd_write.h"
+#include "platform/linux/terminfo.h"
 
 namespace platform {
 

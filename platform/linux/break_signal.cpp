@@ -1,7 +1,7 @@
 // The break flag and the signals that set it. The handlers do only what is safe in a
 // signal handler: set flags and write one byte to a non-blocking pipe, so that a program
 // waiting for a key wakes up and sees the break at once.
-#include "platform/posix/break_signal.h"
+#include "platform/linux/break_signal.h"
 #include "platform/testing/seams.h"
 
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 // shapes (ESC, CSI, SS3, the string sequences) with X10 mouse reports and the Linux
 // console's ESC [ [ as extras, whose complete sequences are the keys that terminals send
 // whatever their type. A bracketed paste is a state of its own.
-#include "platform/posix/key_parser.h"
+#include "platform/linux/key_parser.h"
 
 #include <algorithm>
 #include <utility>

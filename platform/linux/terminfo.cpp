@@ -1,6 +1,6 @@
 // terminfo through the tinfo library (see terminfo.h). ncurses itself is never linked:
 // nothing here reads keys, draws or changes the line's modes.
-#include "platform/posix/terminfo.h"
+#include "platform/linux/terminfo.h"
 
 #include <curses.h>
 #include <term.h>

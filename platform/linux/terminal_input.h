@@ -10,7 +10,7 @@
 #include <deque>
 #include <string>
 
-#include "platform/posix/key_parser.h"
+#include "platform/linux/key_parser.h"
 
 namespace platform {
 

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/break_signal.h"
+#include "platform/linux/break_signal.h"
 #include "platform/pc/console.h"
 #include "platform/pc/program.h"
-#include "platform/posix/terminal_presenter.h"
-#include "platform/posix/terminal_session.h"
+#include "platform/linux/terminal_presenter.h"
+#include "platform/linux/terminal_session.h"
 
 namespace platform {
 

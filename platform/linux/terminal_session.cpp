@@ -4,7 +4,7 @@
 // buffers; it writes them, sets the line's modes and ends the program. The other handlers
 // set a flag and wake the key wait; the stop, the take-again and the modes sent again run
 // from the program's flow.
-#include "platform/posix/terminal_session.h"
+#include "platform/linux/terminal_session.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -19,9 +19,9 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "platform/posix/break_signal.h"
-#include "platform/posix/fd_write.h"
-#include "platform/posix/terminfo.h"
+#include "platform/linux/break_signal.h"
+#include "platform/linux/fd_write.h"
+#include "platform/linux/terminfo.h"
 
 namespace platform::terminal_session {
 

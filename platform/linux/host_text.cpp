@@ -1,4 +1,4 @@
-// The host's text on POSIX: UTF-8 when the character set of the locale in effect says so
+// The host's text on Linux: UTF-8 when the character set of the locale in effect says so
 // (LC_CTYPE as the program set it, or as the thread set it for the moment with uselocale).
 #include <langinfo.h>
 

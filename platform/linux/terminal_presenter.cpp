@@ -5,7 +5,7 @@
 // (modes, alternate screen, signals); the keys come through our own terminal input and key
 // parser; everything shown goes out through our own terminal output, which moves rows as
 // the screen memory moved them and sends only what changed.
-#include "platform/posix/terminal_presenter.h"
+#include "platform/linux/terminal_presenter.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -23,12 +23,12 @@
 #include <string_view>
 
 #include "platform/pc/cp437.h"
-#include "platform/posix/break_signal.h"
-#include "platform/posix/fd_write.h"
-#include "platform/posix/terminal_input.h"
-#include "platform/posix/terminal_output.h"
-#include "platform/posix/terminal_session.h"
-#include "platform/posix/terminfo.h"
+#include "platform/linux/break_signal.h"
+#include "platform/linux/fd_write.h"
+#include "platform/linux/terminal_input.h"
+#include "platform/linux/terminal_output.h"
+#include "platform/linux/terminal_session.h"
+#include "platform/linux/terminfo.h"
 
 namespace platform {
 

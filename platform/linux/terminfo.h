@@ -1,6 +1,6 @@
 // terminfo, the one door to the terminal database: the description of the terminal that
 // TERM names, its capabilities read by name, parameters filled in, and padding dropped.
-// The only file of the platform that includes term.h; the rest of the POSIX host gets the
+// The only file of the platform that includes term.h; the rest of the Linux host gets the
 // terminal's strings from here as plain strings.
 #pragma once
 
