@@ -11,6 +11,7 @@
 #include "platform/pc/break_flag.h"
 #include "platform/pc/console.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/process_guard.h"
 #include "platform/pc/program.h"
 
 namespace script {
@@ -94,6 +95,10 @@ void end_run(std::string_view program, int exit_code) {
   errno = 0;
   if (std::fflush(stdout) != 0) note_output_error();
   if (::close(STDOUT_FILENO) != 0 && output_error == 0) output_error = errno;
+  // A standard output that was closed is the null device: nothing reached a reader.
+  if (output_error == 0 && platform::standard_stream_was_closed(STDOUT_FILENO)) {
+    output_error = EBADF;
+  }
   if (output_error != 0) {
     const std::string line =
         std::string(program) + ": standard output: " + std::strerror(output_error) + "\n";

@@ -85,6 +85,7 @@ void assign(UntypedFile& f, std::string_view name) {
   release(f);
   f.name = cut_name(name);
   f.host_path = false;
+  f.own_program = false;
   f.assigned = true;
 }
 
@@ -98,7 +99,21 @@ void assign_host_path(UntypedFile& f, std::string_view host_path) {
   release(f);
   f.name = std::string(host_path);
   f.host_path = true;
+  f.own_program = false;
   f.assigned = true;
+}
+
+void assign_own_program_file(UntypedFile& f) {
+  assign_host_path(f, platform::own_path());
+  f.own_program = true;
+}
+
+bool own_program_file_replaced() {
+  const host::Answer<host::Opened>& running = host::running_program();
+  const std::string& own = platform::own_path();
+  if (running.error != 0 || own.empty()) return false;  // nothing known to compare with
+  const host::Answer<host::FileInfo> named = host::info_of(own);
+  return named.error != 0 || !named.value.same_file(running.value.info);
 }
 
 // What an open or a create of f starts with: no result pending, a name bound, any open
@@ -124,6 +139,31 @@ void reset(UntypedFile& f, int record_size, int file_mode) {
   const host::Answer<host::FileInfo> seen = host::info_of(host.path);
   if (for_writing && seen.error == 0 && seen.value.regular && !seen.value.any_write_bit) {
     return set_result(ACCESS_DENIED);
+  }
+  if (f.own_program) {
+    // Only the file that runs: the update reads it and writes a copy of it.
+    const host::Answer<host::Opened>& running = host::running_program();
+    if (running.error != 0) return set_result(running.error);
+    std::shared_ptr<UntypedOpen> file;
+    if (for_writing) {
+      auto update = std::make_shared<ProgramFileUpdate>();
+      if (const int error = update->open(host.path, running.value.info, f.probe_only);
+          error != 0) {
+        return set_result(error);
+      }
+      file = std::move(update);
+    } else {
+      const host::Answer<host::Opened> opened = host::open_existing(host.path, false);
+      if (opened.error != 0) return set_result(opened.error);
+      file = std::make_shared<UntypedOpen>();
+      file->fd = opened.value.fd;
+      file->host_path = host.path;
+      file->read_only = true;
+      if (!opened.value.info.same_file(running.value.info)) return set_result(ACCESS_DENIED);
+    }
+    f.record_size = record_size;
+    f.open = std::move(file);
+    return;
   }
   const host::Answer<host::Opened> opened = host::open_existing(host.path, for_writing);
   std::shared_ptr<UntypedOpen> file;

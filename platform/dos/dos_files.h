@@ -27,6 +27,9 @@ struct UntypedFile {
   std::string name;
   bool assigned = false;
   bool host_path = false;  // name is a host path, used as it is
+  // Bound to the running program's own file: opened only as the file that runs, and only
+  // ever written through a private copy.
+  bool own_program = false;
   // Opened only to learn whether it can be opened for reading and writing: a running
   // program file is then not given a private copy.
   bool probe_only = false;
@@ -51,6 +54,14 @@ void assign(TextFile& f, std::string_view name);
 // Binds a host path as it is, for the running program's own file: not cut to 79
 // characters, not mapped through drives or case.
 void assign_host_path(UntypedFile& f, std::string_view host_path);
+// Binds the running program's own file (its host path). The open then takes the file at
+// that path only where it is still the file that runs (else 5, nothing opened), and every
+// write goes to a private copy that only the close puts in place: the program file is
+// never written in place, whatever replaced it.
+void assign_own_program_file(UntypedFile& f);
+// Whether the own program file's path no longer names the file that runs (another
+// program replaced or removed it since the start): an update then writes nothing.
+bool own_program_file_replaced();
 
 // The mode in which reset opens an untyped file: 2 (the default) for reading and writing,
 // 0 for reading only (a read-only file opens then, and no write is allowed).

@@ -17,6 +17,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/process_guard.h"
 #include "platform/testing/seams.h"
 
 namespace host {
@@ -222,6 +223,8 @@ Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
 int close_file(int fd) { return ::close(fd) == 0 ? 0 : dos_error(errno, {}); }
 
 Answer<int> duplicate_stream(int stream_fd) {
+  // A stream that was closed at the start is the null device: nothing would arrive.
+  if (platform::standard_stream_was_closed(stream_fd)) return {-1, dos::INVALID_HANDLE};
   Answer<int> dup;
   dup.value = fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
   if (dup.value < 0) dup.error = dos_error(errno, {});
@@ -390,7 +393,15 @@ int copy_owner_and_mode(int fd, const FileInfo& from) {
       (void)fchown(fd, static_cast<uid_t>(-1), from.gid);  // the group alone, where permitted
     }
   }
-  return fchmod(fd, from.mode & 07777) == 0 ? 0 : dos_error(errno, {});
+  // The set-ID bits lend the rights of the file's owner and group: they stay only on a
+  // file that has the old one's owner and group, as cp -p and install keep them. A failed
+  // fchown, or one that a file system took without effect, leaves them off.
+  std::uint32_t mode = from.mode & 07777;
+  const Answer<FileInfo> owned = info_of(fd);
+  if (owned.error != 0 || owned.value.uid != from.uid || owned.value.gid != from.gid) {
+    mode &= ~static_cast<std::uint32_t>(S_ISUID | S_ISGID);
+  }
+  return fchmod(fd, mode) == 0 ? 0 : dos_error(errno, {});
 }
 
 int remove_name(const std::string& path) {

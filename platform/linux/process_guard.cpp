@@ -1,16 +1,22 @@
 // The first work of every run (see process_guard.h).
 #include "platform/pc/process_guard.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/pc/program.h"
+
 namespace platform {
 
 namespace {
+
+bool closed_at_start[3] = {false, false, false};
 
 // Real, effective and saved ids all become the real ones: the group first, while the
 // effective user may still change it. Answers whether every id is the real one afterwards.
@@ -26,9 +32,24 @@ bool drop_set_id_privilege() {
          egid == real_gid && sgid == real_gid;
 }
 
+// A standard descriptor that the caller closed would be the number of the next file the
+// program opens, which would then take the program's own output (or give it its input):
+// each closed one is opened on the null device first. Answers false where that failed.
+bool fill_closed_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened != fd) return false;
+    closed_at_start[fd] = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 void begin_process(std::string_view name) {
+  // Before anything opens a file; without a standard error there is nothing to say.
+  if (!fill_closed_standard_descriptors()) std::_Exit(1);
   if (!drop_set_id_privilege()) {
     const std::string line = std::string(name) + ": cannot give up the set-user-ID or " +
                              "set-group-ID privilege\n";
@@ -37,6 +58,12 @@ void begin_process(std::string_view name) {
   }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  // The file that runs, held from now on.
+  own_path();
+}
+
+bool standard_stream_was_closed(int stream_fd) {
+  return stream_fd >= 0 && stream_fd <= 2 && closed_at_start[stream_fd];
 }
 
 }  // namespace platform

@@ -53,6 +53,8 @@ int dos_error(int err, const std::string&) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
+    case ERROR_NO_DATA:       // the reader of a pipe is gone: the bytes cannot be written
+    case ERROR_BROKEN_PIPE:
       return dos::DISK_WRITE_ERROR;
     default:
       return dos::GENERAL_FAILURE;

@@ -10,6 +10,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/process_guard.h"
 #include "platform/testing/seams.h"
 #include "platform/windows/win_handles.h"
 
@@ -192,6 +193,8 @@ int close_file(int fd) {
 }
 
 Answer<int> duplicate_stream(int stream_fd) {
+  // A stream that was closed at the start is the null device: nothing would arrive.
+  if (platform::standard_stream_was_closed(stream_fd)) return {-1, INVALID_HANDLE};
   const DWORD which = stream_fd == 0 ? STD_INPUT_HANDLE
                       : stream_fd == 1 ? STD_OUTPUT_HANDLE
                                        : STD_ERROR_HANDLE;
