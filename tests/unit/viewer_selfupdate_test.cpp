@@ -87,8 +87,12 @@ TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
   for (std::int32_t offset : {static_cast<std::int32_t>(RECORD_AT - 1), 0}) {
     write_bytes(program(), file_);
     test_seams::set_own_path(program().string());  // the file that runs: this one
+    // The program file is never written in place: a hard link to it keeps the old bytes.
+    std::filesystem::remove(path("link"));
+    std::filesystem::create_hard_link(program(), path("link"));
     document.position_before_record = offset;
     ASSERT_EQ(run_store(), std::nullopt) << offset;
+    EXPECT_TRUE(read_bytes(path("link")) == file_);
     const DocumentRecord& rec = stored();
     ASSERT_EQ(after_.size(), file_.size());
     EXPECT_TRUE(std::equal(file_.begin(), file_.begin() + RECORD_AT, after_.begin()));
