@@ -26,7 +26,7 @@ constexpr std::string_view CANNOT_OPEN = "Fatal Error: Can not open: ";
 // The loop ends on a read of 0 bytes or on a write that moved fewer bytes than it was given
 // (a full disk). A short copy still gets the time stamp and is closed, and is then reported
 // instead of being handed on as if it were whole.
-void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
+dos::FileIdentity copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
                Destination how) {
   const std::string source_copy = platform::cut(source_name, 255);
   const std::string destination_copy = platform::cut(destination_name, 255);
@@ -58,6 +58,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
     dos::io_check(SITE_COPY_WRITE);
   } while (bytes_read != 0 && bytes_written == bytes_read);
 
+  const dos::FileIdentity made = dos::identity_of(destination);
   dos::set_ftime(destination, stamp);
   dos::close(source);
   dos::io_check(SITE_COPY_CLOSE_SOURCE);
@@ -66,6 +67,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
 
   if (bytes_written != bytes_read)
     fatal_error(mode, "Fatal Error: Can not write: " + destination_copy);
+  return made;
 }
 
 }  // namespace upgrade

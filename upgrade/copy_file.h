@@ -16,10 +16,10 @@ constexpr std::size_t COPY_BLOCK_BYTES = 1 << 20;
 // that name by then was put there by someone else, and is never written.
 enum class Destination { replace, new_file };
 
-// Copies source to destination byte for byte and gives the copy the source's date and time.
-// Ends through fatal_error when either file cannot be opened (a new file's name taken
-// included) or the destination's disk fills up.
-void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
+// Copies source to destination byte for byte and gives the copy the source's date and time;
+// answers the identity of the file it made. Ends through fatal_error when either file
+// cannot be opened (a new file's name taken included) or the destination's disk fills up.
+dos::FileIdentity copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
                Destination destination = Destination::replace);
 
 }  // namespace upgrade

@@ -89,12 +89,14 @@ void take_menu_name(UpgradeState& state, std::string_view typed) {
 void upgrade_menu(UpgradeState& state) {
   const std::string& name = state.menu_name;
   announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
+  state.backup_identity = dos::identity_of_name(name + ".EXE");
   dos::assign(state.menu_file, name + ".EXE");
   dos::rename(state.menu_file, name + ".BAK");
   if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
-  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);
+  state.fresh_identity =
+      copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);
 
   announce(state.mode, "* Obtaining Old Configuration.");
   read_old_block(state, name + ".BAK");

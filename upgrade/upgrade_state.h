@@ -28,6 +28,10 @@ struct UpgradeState {
   bool menu_found = false;
   // The file variable of the rename to the backup and of both block scans.
   dos::UntypedFile menu_file;
+  // The files the upgrade made its own: the menu renamed to the backup (as it was before
+  // the rename) and the fresh copy (as the copy made it). The block steps open only these.
+  dos::FileIdentity backup_identity;
+  dos::FileIdentity fresh_identity;
   // The old block, read from the backup and written into the fresh copy.
   MenuConfigBlock old_block{};
   // The fresh copy's candidates, read here so that old_block is not disturbed.

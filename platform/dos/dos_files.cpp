@@ -186,6 +186,33 @@ void reset(UntypedFile& f, int record_size, int file_mode) {
   f.open = std::move(file);
 }
 
+namespace {
+
+FileIdentity identity_from(const host::FileInfo& info) { return {true, info.device, info.inode}; }
+
+}  // namespace
+
+FileIdentity identity_of(UntypedFile& f) {
+  auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
+  if (file == nullptr) return {};
+  const host::Answer<host::FileInfo> info = file->info();
+  return info.error == 0 ? identity_from(info.value) : FileIdentity{};
+}
+
+FileIdentity identity_of_name(std::string_view dos_name) {
+  const HostName host = map_dos_name(cut_name(dos_name));
+  if (host.error != 0) return {};
+  const host::Answer<host::FileInfo> info = host::info_of(host.path);
+  return info.error == 0 ? identity_from(info.value) : FileIdentity{};
+}
+
+void reset_expecting(UntypedFile& f, int record_size, const FileIdentity& expected) {
+  reset(f, record_size);
+  if (!expected.known || !f.is_open() || identity_of(f) == expected) return;
+  release(f);
+  set_result(ACCESS_DENIED);
+}
+
 // Both creates: a file there replaced, or only a new one made.
 static void create_untyped(UntypedFile& f, int record_size, bool must_be_new) {
   const HostName host = host_name_for_open(f, NameUse::Create);

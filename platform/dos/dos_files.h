@@ -75,6 +75,23 @@ void rewrite(UntypedFile& f, int record_size);
 // Creates a file that must be new, for reading and writing: refused with 5 where anything
 // holds the name as spelt (a file, a link), so that no file already there is written.
 void rewrite_new(UntypedFile& f, int record_size);
+// What a file is, whatever names it now: its device and inode (on Windows its volume and
+// file id). Unknown (known false) where there was no file to ask.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an open untyped file; unknown where none is open.
+FileIdentity identity_of(UntypedFile& f);
+// The identity of the file that a DOS name names now (a link followed); unknown where none.
+FileIdentity identity_of_name(std::string_view dos_name);
+// Opens as reset does, and only the file expected: where the name has come to name another
+// file since (another program replaced it, or put a link to another file there), the open
+// is refused with 5 and nothing is opened. An unknown identity expects nothing.
+void reset_expecting(UntypedFile& f, int record_size, const FileIdentity& expected);
+
 // Moves to record n, n * record size bytes from the start; past the end is allowed.
 void seek(UntypedFile& f, std::int32_t record);
 // Reads or writes up to count records, setting moved to the number actually moved: a short

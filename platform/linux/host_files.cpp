@@ -42,6 +42,7 @@ struct Seam {
   bool syncs_recorded = false;
   std::vector<test_seams::SyncedFile> synced_files;
   std::function<void(const std::string&)> before_create;
+  std::function<void(const std::string&)> before_open;
   int directory_sync_error = 0;
 };
 Seam* seam = nullptr;
@@ -179,6 +180,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   const Answer<FileInfo> before = info_of(path);
   if (before.error != 0) return {{}, before.error};
   if (!before.value.regular) return {{}, ACCESS_DENIED};
+  if (seam != nullptr && seam->before_open) seam->before_open(path);
   const int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     answer.value.running_program = for_writing && errno == ETXTBSY;
@@ -522,6 +524,10 @@ std::vector<std::string> test_seams::take_synced_paths() {
 
 void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
   host::test_seam().before_create = std::move(hook);
+}
+
+void test_seams::set_before_open(std::function<void(const std::string& host_path)> hook) {
+  host::test_seam().before_open = std::move(hook);
 }
 
 void test_seams::set_directory_sync_error(int dos_error) {

@@ -57,6 +57,9 @@ std::vector<std::string> take_synced_paths();
 // name given to a private copy) with its host path, so that a test can take the name in
 // that gap as another user could. An empty function: nothing runs.
 void set_before_create(std::function<void(const std::string& host_path)> hook);
+// Runs just before each open of an existing file by name (host::open_existing) with its host
+// path, so that a test can put another file or a link in its place in that gap.
+void set_before_open(std::function<void(const std::string& host_path)> hook);
 // Every directory flush fails with this DOS error; 0: as the disk answers.
 void set_directory_sync_error(int dos_error);
 
