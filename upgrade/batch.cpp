@@ -47,7 +47,7 @@ constexpr std::string_view HELP_BODY =
   }
   upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
-  script::end_run("zxxfer", 0);
+  script::end_run("zxxfer", exit_code_after_upgrade(state));
 }
 
 // "zxxfer 2.20": the version that the release's tag names.

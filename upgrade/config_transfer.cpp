@@ -73,7 +73,8 @@ void write_old_block(UpgradeState& state, std::string_view file_name) {
   dos::UntypedFile& file = state.menu_file;
   std::uint32_t stamp = 0;
   dos::get_ftime(file, stamp);
-  const bool stamp_read = dos::file_time_error() == 0;
+  const int read_error = dos::file_time_error();
+  if (state.date_error == 0) state.date_error = read_error;
   dos::seek(file, state.block_position);
   dos::io_check(SITE_WRITE_SEEK);
   state.old_block.key_tag.assign(RELEASE_TAG);
@@ -81,7 +82,10 @@ void write_old_block(UpgradeState& state, std::string_view file_name) {
   std::size_t written = 0;
   dos::block_write(file, &state.old_block, CONFIG_BLOCK_BYTES, written);
   dos::io_check(SITE_WRITE_BLOCK);
-  if (stamp_read) dos::set_ftime(file, stamp);
+  if (read_error == 0) {
+    dos::set_ftime(file, stamp);
+    if (state.date_error == 0) state.date_error = dos::file_time_error();
+  }
   if (written < CONFIG_BLOCK_BYTES) fatal_error(state.mode, SHORT_WRITE_ERROR);
   dos::commit(file);
   dos::io_check(SITE_WRITE_COMMIT);

@@ -32,6 +32,9 @@ struct UpgradeState {
   // the rename) and the fresh copy (as the copy made it). The block steps open only these.
   dos::FileIdentity backup_identity;
   dos::FileIdentity fresh_identity;
+  // The DOS error of the first failure to read or set the fresh copy's date; 0: it has the
+  // distribution copy's. The upgrade is done without it, but does not end as a success.
+  int date_error = 0;
   // The old block, read from the backup and written into the fresh copy.
   MenuConfigBlock old_block{};
   // The fresh copy's candidates, read here so that old_block is not disturbed.

@@ -290,8 +290,14 @@ void close(UntypedFile& f) {
   int error = file.finish();
   if (file.fd >= 0) {
     const int closed = host::close_file(file.fd);
-    if (error == 0) error = closed;
     file.fd = -1;
+    auto* update = dynamic_cast<ProgramFileUpdate*>(&file);
+    if (update != nullptr && update->installed) {
+      // The old program file's descriptor, after the new one took its place.
+      ProgramFileUpdate::warn_after_install("closed", closed, "the old one");
+    } else if (error == 0) {
+      error = closed;
+    }
   }
   if (error != 0) set_result(error);
 }
@@ -341,6 +347,11 @@ void refuse_own_program_file(std::string_view dos_name) {
   if (result_pending()) return;
   const HostName host = map_dos_name(cut_name(dos_name));
   if (host.error == 0 && is_own_program_file(host.path)) set_result(ACCESS_DENIED);
+}
+
+void stop_with_error(int code, std::uint32_t site) {
+  set_result(code);
+  io_check(site);
 }
 
 int io_result() {

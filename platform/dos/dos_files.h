@@ -154,6 +154,9 @@ int file_time_error();
 // pending, file operations do nothing.
 int io_result();
 
+// Stops the program as the stopping I/O check does for a failed operation's code.
+void stop_with_error(int code, std::uint32_t site);
+
 // The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
 // SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.
 // site names the calling operation: its high 16 bits are SSSS, its low 16 bits OOOO.

@@ -43,6 +43,10 @@ struct Seam {
   std::vector<test_seams::SyncedFile> synced_files;
   std::function<void(const std::string&)> before_create;
   std::function<void(const std::string&)> before_open;
+  bool counting_calls = false;
+  std::uint64_t calls = 0;
+  std::uint64_t failing_call = 0;
+  test_seams::Fault fault = test_seams::Fault::io_error;
   int directory_sync_error = 0;
 };
 Seam* seam = nullptr;
@@ -130,6 +134,23 @@ void note_synced(int fd) {
                                 static_cast<std::int64_t>(st.st_mtim.tv_sec)});
 }
 
+// What the call now made meets, as a test set it: 0 (nothing), or the errno it fails with.
+// A short transfer answers SHORT_TRANSFER to the reads and writes, and nothing to the rest.
+constexpr int SHORT_TRANSFER = -1;
+int injected_fault(bool transfers = false) {
+  if (seam == nullptr || !seam->counting_calls) return 0;
+  if (++seam->calls != seam->failing_call) return 0;
+  switch (seam->fault) {
+    case test_seams::Fault::disk_full:
+      return ENOSPC;
+    case test_seams::Fault::io_error:
+      return EIO;
+    case test_seams::Fault::short_transfer:
+      return transfers ? SHORT_TRANSFER : 0;
+  }
+  return 0;
+}
+
 // The moment between a check of a name and the create that makes it, where a test puts
 // what another user could.
 void before_create(const std::string& path) {
@@ -150,6 +171,7 @@ Answer<Opened> created(int fd, const std::string& path) {
 }  // namespace
 
 Answer<FileInfo> info_of(const std::string& path, bool follow_links) {
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   struct stat st {};
   const int rc = follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
   if (rc != 0) return {{}, dos_error(errno, path)};
@@ -157,12 +179,14 @@ Answer<FileInfo> info_of(const std::string& path, bool follow_links) {
 }
 
 Answer<FileInfo> info_of(int fd) {
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, {})};
   struct stat st {};
   if (fstat(fd, &st) != 0) return {{}, dos_error(errno, {})};
   return {info_from(st), 0};
 }
 
 Answer<std::vector<std::string>> names_in(const std::string& dir) {
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, dir)};
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return {{}, dos_error(errno, dir)};
   Answer<std::vector<std::string>> names;
@@ -181,6 +205,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   if (before.error != 0) return {{}, before.error};
   if (!before.value.regular) return {{}, ACCESS_DENIED};
   if (seam != nullptr && seam->before_open) seam->before_open(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   const int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     answer.value.running_program = for_writing && errno == ETXTBSY;
@@ -204,6 +229,7 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
     return {{}, ACCESS_DENIED};  // a link, directory, FIFO, device or read-only file
   }
   before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   // O_NOFOLLOW: a link put there since the look is refused too (ELOOP).
   return created(::open(path.c_str(),
                         (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW |
@@ -214,6 +240,7 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
 
 Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
   before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   // O_EXCL fails on any name there, a dangling link too, and never follows a link.
   return created(::open(path.c_str(),
                         (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW |
@@ -222,11 +249,17 @@ Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
                  path);
 }
 
-int close_file(int fd) { return ::close(fd) == 0 ? 0 : dos_error(errno, {}); }
+// A close that fails has still let the descriptor go.
+int close_file(int fd) {
+  const int fault = injected_fault();
+  if (::close(fd) != 0) return dos_error(errno, {});
+  return fault != 0 ? dos_error(fault, {}) : 0;
+}
 
 Answer<int> duplicate_stream(int stream_fd) {
   // A stream that was closed at the start is the null device: nothing would arrive.
   if (platform::standard_stream_was_closed(stream_fd)) return {-1, dos::INVALID_HANDLE};
+  if (const int fault = injected_fault(); fault != 0) return {-1, dos_error(fault, {})};
   Answer<int> dup;
   dup.value = fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
   if (dup.value < 0) dup.error = dos_error(errno, {});
@@ -236,6 +269,9 @@ Answer<int> duplicate_stream(int stream_fd) {
 Answer<std::size_t> read_stream(int fd, void* data, std::size_t size, void (*on_interrupt)()) {
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     const ssize_t n = ::read(fd, bytes + done.value, size - done.value);
     if (n < 0) {
@@ -256,6 +292,10 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
                                  void (*on_interrupt)()) {
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault == ENOSPC) return done;
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     const ssize_t n = ::write(fd, bytes + done.value, size - done.value);
     if (n < 0) {
@@ -274,6 +314,9 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
 Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     const ssize_t n = pread(fd, bytes + done.value, size - done.value,
                             static_cast<off_t>(offset) + static_cast<off_t>(done.value));
@@ -291,6 +334,10 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset) {
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault == ENOSPC) return done;  // a full disk: nothing goes, and no error
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     std::size_t chunk = size - done.value;
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
@@ -316,8 +363,11 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
   constexpr std::size_t PIECE_BYTES = 1 << 20;
   Answer<Copied> done;
   std::int64_t offset = 0;
-  // A test's disk limit is kept by write_at alone.
-  bool in_kernel = seam == nullptr || seam->disk_space_left < 0;
+  const int fault = injected_fault(true);
+  if (fault == ENOSPC || fault == SHORT_TRANSFER) return done;  // not whole
+  if (fault > 0) return {{}, dos_error(fault, {})};
+  // A test's disk limit and faults are kept by write_at alone.
+  bool in_kernel = seam == nullptr || (seam->disk_space_left < 0 && !seam->counting_calls);
   while (in_kernel) {
     loff_t from = offset;
     loff_t to = offset;
@@ -364,6 +414,7 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
 }
 
 int sync_file(int fd) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, {});
   if (fsync(fd) != 0) return dos_error(errno, {});
   note_synced(fd);
   return 0;
@@ -371,6 +422,7 @@ int sync_file(int fd) {
 
 int sync_directory(const std::string& dir) {
   if (seam != nullptr && seam->directory_sync_error != 0) return seam->directory_sync_error;
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, dir);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return dos_error(errno, dir);
   const int synced = fsync(fd);
@@ -383,11 +435,13 @@ int sync_directory(const std::string& dir) {
 }
 
 int set_modified(int fd, const timespec& when) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, {});
   const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, when};
   return futimens(fd, times.data()) == 0 ? 0 : dos_error(errno, {});
 }
 
 int copy_owner_and_mode(int fd, const FileInfo& from) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, {});
   // The owner first: a change of owner clears the set-user-ID bits that the mode sets.
   const Answer<FileInfo> now = info_of(fd);
   if (now.error == 0 && (now.value.uid != from.uid || now.value.gid != from.gid)) {
@@ -407,10 +461,12 @@ int copy_owner_and_mode(int fd, const FileInfo& from) {
 }
 
 int remove_name(const std::string& path) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, path);
   return unlink(path.c_str()) == 0 ? 0 : dos_error(errno, path);
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, from);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return dos_error(err, from);
@@ -426,6 +482,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }
 
 int rename_over(const std::string& from, const std::string& to) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, from);
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : dos_error(errno, from);
 }
 
@@ -437,6 +494,7 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path, const std::
 
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix) {
   Answer<PrivateCopy> copy;
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, dir + "/")};
   int fd = -1;
   const bool unnamed_copies_allowed = seam == nullptr || seam->unnamed_copies_allowed;
   if (unnamed_copies_allowed) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -458,6 +516,7 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
 
 int name_private_copy(int fd, const std::string& path) {
   before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, path);
   // linkat never replaces a name and never follows a link at the new name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -467,11 +526,13 @@ int name_private_copy(int fd, const std::string& path) {
 }
 
 int may_write_in(const std::string& dir) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, dir);
   return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0
                                                                          : dos_error(errno, dir);
 }
 
 bool remove_if_unlocked(const std::string& path) {
+  if (injected_fault() != 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -528,6 +589,22 @@ void test_seams::set_before_create(std::function<void(const std::string& host_pa
 
 void test_seams::set_before_open(std::function<void(const std::string& host_path)> hook) {
   host::test_seam().before_open = std::move(hook);
+}
+
+void test_seams::set_failing_call(std::uint64_t failing_call, Fault fault) {
+  host::Seam& seam = host::test_seam();
+  seam.counting_calls = true;
+  seam.calls = 0;
+  seam.failing_call = failing_call;
+  seam.fault = fault;
+}
+
+std::uint64_t test_seams::file_calls() { return host::test_seam().calls; }
+
+void test_seams::clear_failing_call() {
+  host::Seam& seam = host::test_seam();
+  seam.counting_calls = false;
+  seam.failing_call = 0;
 }
 
 void test_seams::set_directory_sync_error(int dos_error) {

@@ -60,6 +60,17 @@ void set_before_create(std::function<void(const std::string& host_path)> hook);
 // Runs just before each open of an existing file by name (host::open_existing) with its host
 // path, so that a test can put another file or a link in its place in that gap.
 void set_before_open(std::function<void(const std::string& host_path)> hook);
+// A fault that one file call of the host layer meets: the disk full (a write comes up
+// short without an error, any other call fails with a disk-full error), an I/O error, or a
+// short transfer (a read or write that moves half of its bytes; other calls work).
+enum class Fault { disk_full, io_error, short_transfer };
+// From now on the host layer's file calls are counted (1 the first); the one numbered
+// failing_call meets the fault, the others work. 0: none fails (the calls are still counted).
+void set_failing_call(std::uint64_t failing_call, Fault fault);
+// The file calls counted since the last set_failing_call.
+std::uint64_t file_calls();
+// No more counting and no fault.
+void clear_failing_call();
 // Every directory flush fails with this DOS error; 0: as the disk answers.
 void set_directory_sync_error(int dos_error);
 
