@@ -62,7 +62,7 @@ bool names_host_bytes(std::string_view dos_name) {
 std::string argument_name(std::string_view program, std::string_view what,
                           std::string_view argument) {
   const platform::Cp437Text name = platform::cp437_of_text(
-      argument, platform::TextEncoding::Locale, platform::ControlGlyphs::AreLacking);
+      argument, platform::argument_encoding(), platform::ControlGlyphs::AreLacking);
   std::string why;
   if (name.lacking_offset) {
     why = "'" + std::string(name.lacking_char) +

@@ -13,4 +13,8 @@ bool host_text_is_utf8() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+TextEncoding argument_encoding() { return TextEncoding::Locale; }
+
+void take_host_arguments(int&, char**&) {}
+
 }  // namespace platform
