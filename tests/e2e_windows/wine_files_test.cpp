@@ -105,6 +105,30 @@ TEST_F(WineFiles, F6WritesTheLinuxExportsBytes) {
   EXPECT_EQ(written, exported);
 }
 
+// Names on the command line are read as the wide text they are, with the Linux build's
+// rules: a letter that code page 437 has names that letter (MENUΩ is not MENUO, whatever
+// the ANSI code page makes of it), and one it lacks is refused with 2, nothing touched.
+TEST_F(WineFiles, CommandLineNamesKeepTheirLetters) {
+  const menu_fixture::Bytes menu =
+      menu_fixture::make_file(60000, {{30000, menu_fixture::make_block({})}});
+  TempDir dir{"wine-names"};
+  menu_fixture::write_file(in(dir, "MENUO.EXE"), menu);
+  menu_fixture::write_file(in(dir, "ZX.EXE"), menu_fixture::make_distribution(90000, 45678));
+  tmux_harness::copy_binary(WINDOWS_ZXXFER, dir.path(), "zxxfer.exe");
+  struct Case {
+    const char* name;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"MENU\u03A9", 7}, Case{"MENU\u65E5", 2}}) {
+    SCOPED_TRACE(c.name);
+    const std::string line =
+        wine_run::command("./zxxfer.exe", std::string("'") + c.name + "'") + " >/dev/null 2>&1";
+    EXPECT_EQ(run_in(dir.path(), line), c.exit_code);
+    EXPECT_TRUE(menu_fixture::read_file(in(dir, "MENUO.EXE")) == menu);
+    EXPECT_FALSE(std::filesystem::exists(in(dir, "MENUO.BAK")));
+  }
+}
+
 TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
   const menu_fixture::Bytes old_menu = menu_fixture::make_file(
       60000, {{menu_fixture::FIRST_BLOCK_POSITION + 9, menu_fixture::false_start()},
