@@ -11,20 +11,29 @@
 #include <string>
 
 #include "platform/pc/program.h"
+#include "platform/testing/seams.h"
 
 namespace platform {
 
 namespace {
 
 bool closed_at_start[3] = {false, false, false};
+bool id_changes_ignored = false;  // a test's seam
+
+int set_real_effective_saved_gid(gid_t gid) {
+  return id_changes_ignored ? 0 : setresgid(gid, gid, gid);
+}
+int set_real_effective_saved_uid(uid_t uid) {
+  return id_changes_ignored ? 0 : setresuid(uid, uid, uid);
+}
 
 // Real, effective and saved ids all become the real ones: the group first, while the
 // effective user may still change it. Answers whether every id is the real one afterwards.
 bool drop_set_id_privilege() {
   const gid_t real_gid = getgid();
   const uid_t real_uid = getuid();
-  if (setresgid(real_gid, real_gid, real_gid) != 0) return false;
-  if (setresuid(real_uid, real_uid, real_uid) != 0) return false;
+  if (set_real_effective_saved_gid(real_gid) != 0) return false;
+  if (set_real_effective_saved_uid(real_uid) != 0) return false;
   uid_t ruid = 0, euid = 0, suid = 0;
   gid_t rgid = 0, egid = 0, sgid = 0;
   if (getresuid(&ruid, &euid, &suid) != 0 || getresgid(&rgid, &egid, &sgid) != 0) return false;
@@ -67,3 +76,5 @@ bool standard_stream_was_closed(int stream_fd) {
 }
 
 }  // namespace platform
+
+void test_seams::set_id_changes_ignored(bool ignored) { platform::id_changes_ignored = ignored; }

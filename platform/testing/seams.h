@@ -71,6 +71,9 @@ void set_failing_call(std::uint64_t failing_call, Fault fault);
 std::uint64_t file_calls();
 // No more counting and no fault.
 void clear_failing_call();
+// The calls that give up a set-ID privilege answer success and change nothing (as a
+// sandbox that fakes them would), so that a test sees the check that they took effect.
+void set_id_changes_ignored(bool ignored);
 // Every directory flush fails with this DOS error; 0: as the disk answers.
 void set_directory_sync_error(int dos_error);
 
