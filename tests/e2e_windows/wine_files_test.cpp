@@ -16,6 +16,7 @@
 
 #include "e2e/vellix_screens.h"
 #include "support/file_bytes.h"
+#include "support/batch_run.h"
 #include "support/menu_fixture.h"
 #include "support/tmux_harness.h"
 #include "support/wine_run.h"
@@ -127,6 +128,18 @@ TEST_F(WineFiles, CommandLineNamesKeepTheirLetters) {
     EXPECT_TRUE(menu_fixture::read_file(in(dir, "MENUO.EXE")) == menu);
     EXPECT_FALSE(std::filesystem::exists(in(dir, "MENUO.BAK")));
   }
+}
+
+// The export into a pipe whose reader is gone is the write error 101, as on Linux.
+TEST_F(WineFiles, ExportIntoAClosedPipeIs101) {
+  TempDir dir{"wine-pipe"};
+  const std::string program = tmux_harness::copy_binary(WINDOWS_VELLIX, dir.path(), "vellix.exe");
+  const batch_run::Result r = batch_run::run(
+      {"/usr/bin/env", "WINEPREFIX=" + wine_run::prefix(), "WINEDEBUG=-all",
+       "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", program, "--export", "-"},
+      {.workdir = dir.path(), .output = batch_run::Output::closed_pipe});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.err.rfind("Runtime error 101 at ", 0), 0u) << r.err;
 }
 
 TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
