@@ -339,16 +339,12 @@ void decode_ss3(std::string_view text, ParsedInput& out) {
 KeyParser::KeyParser(std::vector<TerminalKeyString> key_strings, bool utf8)
     : key_strings_(std::move(key_strings)), typed_(utf8) {
   // Only escape sequences: single bytes (kbs as ^H or DEL) and strings of control
-  // characters (adm20's F1 as Ctrl-A) are typed characters already.
-  // The keypad's application keys (ESC O p to y, M, j to o, X) stay the keypad's, also
-  // where a description names them as corner keys or as function keys.
+  // characters (adm20's F1 as Ctrl-A) are typed characters already. A string that is also
+  // a keypad key's application form (vt100's kf6 ESC O u) is the terminal's key: the
+  // description knows which key sends it.
   std::erase_if(key_strings_, [](const TerminalKeyString& k) {
-    if (k.bytes.size() < 2 || static_cast<std::uint8_t>(k.bytes[0]) != ESC ||
-        k.bytes.size() > SEQUENCE_MAX)
-      return true;
-    if (k.bytes.size() != 3 || k.bytes[1] != 'O') return false;
-    const char final = k.bytes[2];
-    return final == 'M' || final == 'X' || (final >= 'j' && final <= 'y');
+    return k.bytes.size() < 2 || static_cast<std::uint8_t>(k.bytes[0]) != ESC ||
+           k.bytes.size() > SEQUENCE_MAX;
   });
   csi_m_is_key_ = std::any_of(key_strings_.begin(), key_strings_.end(),
                               [](const TerminalKeyString& k) { return k.bytes == "\x1b[M"; });
@@ -356,6 +352,7 @@ KeyParser::KeyParser(std::vector<TerminalKeyString> key_strings, bool utf8)
 
 void KeyParser::expect_answers(std::int64_t now_ms) {
   answers_outstanding_ = true;
+  answers_begun_ = false;
   answers_until_ms_ = now_ms + ANSWER_GIVE_UP_MS;
 }
 
@@ -363,16 +360,34 @@ bool KeyParser::pending() const {
   return state_ != State::Ground || !held_.empty() || typed_.incomplete();
 }
 
-// The Esc wait, as it stands for the bytes that came last.
-int KeyParser::esc_wait_ms() const {
-  const bool answer_due = answers_outstanding_ && last_byte_ms_ < answers_until_ms_;
-  return answer_due ? ANSWER_ESC_WAIT_MS : ESC_WAIT_MS;
+// Can the open sequence still become an answer to a query (ESC [ ?, an OSC string)?
+bool KeyParser::answer_open() const {
+  const auto answer_prefix = [](std::string_view bytes) {
+    return bytes == "\x1b[" || bytes.substr(0, 3) == "\x1b[?";
+  };
+  if (!held_.empty()) return answer_prefix(held_);
+  if (state_ == State::String) return seq_.size() >= 2 && seq_[1] == ']';
+  return state_ == State::Csi && answer_prefix(seq_);
+}
+
+// When the open sequence ends as it is. Only while the answers are due does it wait past
+// the short Esc wait: an answer begun waits for its rest, and once the terminal has begun
+// to answer, a lone ESC may be the first byte of the next answer; both wait until the
+// give-up. Before any answer came, a lone ESC is the user's after the short wait (on a
+// terminal that never answers, Esc must not cost the give-up).
+std::int64_t KeyParser::expiry_ms() const {
+  if (answers_outstanding_ && last_byte_ms_ < answers_until_ms_) {
+    const bool lone_esc = (held_.size() == 1 && state_ == State::Ground) ||
+                          (held_.empty() && state_ == State::Escape);
+    if (answer_open() || (lone_esc && answers_begun_)) return answers_until_ms_;
+  }
+  return last_byte_ms_ + ESC_WAIT_MS;
 }
 
 int KeyParser::wait_ms(std::int64_t now_ms) const {
   // A cut character waits for its next byte without a limit.
   if (state_ == State::Ground && held_.empty()) return -1;
-  const std::int64_t left = last_byte_ms_ + esc_wait_ms() - now_ms;
+  const std::int64_t left = expiry_ms() - now_ms;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -389,7 +404,7 @@ void KeyParser::feed(std::string_view bytes, std::int64_t now_ms, ParsedInput& o
 
 void KeyParser::tick(std::int64_t now_ms, ParsedInput& out) {
   const bool waiting = state_ != State::Ground || !held_.empty();
-  if (waiting && now_ms - last_byte_ms_ >= esc_wait_ms()) expire(out);
+  if (waiting && now_ms >= expiry_ms()) expire(out);
 }
 
 // The wait is over: held bytes give the key string they hold whole, or go the built-in
@@ -685,12 +700,16 @@ void KeyParser::finish_sequence(ParsedInput& out) {
     push_host_key(static_cast<HostKey>(static_cast<int>(HostKey::F1) + (rest[1] - 'A')), Mods{}, key);
   }
   if (key.attributes_reply) answers_outstanding_ = false;
+  const bool answer = key.protocol_reply || key.attributes_reply || !key.mode_reports.empty();
+  if (answer) answers_begun_ = true;
   out.protocol_reply = out.protocol_reply || key.protocol_reply;
   out.attributes_reply = out.attributes_reply || key.attributes_reply;
   out.mode_reports.insert(out.mode_reports.end(), key.mode_reports.begin(),
                           key.mode_reports.end());
   out.is_break = out.is_break || key.is_break;
   if (alt) {
+    // An ESC before an answer was Esc, typed before the answer came.
+    if (answer) return push_host_key(HostKey::Esc, Mods{}, out);
     // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
     // function key, nothing for the others (Alt is never Esc).
     if (key.keys.size() != 2 || key.keys[0] != 0) return;
@@ -731,8 +750,16 @@ void KeyParser::string_byte(std::uint8_t b, ParsedInput& out) {
 // A string sequence ended: an OSC string may be the answer to the background query;
 // nothing of any string is a key.
 void KeyParser::finish_string(ParsedInput& out) {
-  if (seq_.size() > 2 && seq_[1] == ']' && !seq_overflow_)
-    decode_background_reply(std::string_view(seq_).substr(2), out);
+  if (seq_.size() > 2 && seq_[1] == ']' && !seq_overflow_) {
+    ParsedInput reply;
+    decode_background_reply(std::string_view(seq_).substr(2), reply);
+    if (reply.background_light >= 0) {
+      out.background_light = reply.background_light;
+      answers_begun_ = true;
+      // An ESC before the answer was Esc, typed before the answer came.
+      if (alt_prefix_) push_host_key(HostKey::Esc, Mods{}, out);
+    }
+  }
   state_ = State::Ground;
   seq_.clear();
   seq_overflow_ = false;

@@ -52,10 +52,11 @@ class KeyParser {
   // How long a lone ESC waits for the rest of a sequence before it counts as Esc; a
   // sequence cut short is dropped after the same wait.
   static constexpr int ESC_WAIT_MS = 25;
-  // The wait while the terminal's answer to a query is outstanding: an answer cut after
-  // its ESC (a slow link) must not become Esc. tmux waits as long for an active query.
-  static constexpr int ANSWER_ESC_WAIT_MS = 500;
-  // An answer that has not come this long after the query is given up on.
+  // An answer that has not come this long after the query is given up on. Until then an
+  // answer begun waits for its rest, and once the terminal has begun to answer, a lone ESC
+  // waits too (it may be the next answer's first byte), so that an answer cut in two (a
+  // slow line, a retransmit) never becomes keys. Before the first answer a lone ESC waits
+  // only ESC_WAIT_MS: a terminal that never answers must not make Esc slow.
   static constexpr int ANSWER_GIVE_UP_MS = 2000;
   // A bracketed paste whose end marker is lost ends when no byte came for this long, so
   // that it cannot hold Esc and Ctrl-C back for good.
@@ -65,8 +66,8 @@ class KeyParser {
   // bytes are UTF-8; otherwise they are in the locale's character set (mbrtowc).
   explicit KeyParser(std::vector<TerminalKeyString> key_strings = {}, bool utf8 = true);
 
-  // Queries were sent at now_ms: until the device attributes answer (which closes every
-  // answer) comes, or ANSWER_GIVE_UP_MS have passed, a lone ESC waits ANSWER_ESC_WAIT_MS.
+  // Queries were sent at now_ms: the answers are due until the device attributes answer
+  // (which closes every answer) comes, or ANSWER_GIVE_UP_MS have passed.
   void expect_answers(std::int64_t now_ms);
 
   // Bytes read at now_ms (any clock in milliseconds, never going back).
@@ -89,7 +90,8 @@ class KeyParser {
   void release_held(ParsedInput& out);
   void paste_byte(std::uint8_t b, ParsedInput& out);
   void push_typed_byte(std::uint8_t b, ParsedInput& out);
-  int esc_wait_ms() const;
+  bool answer_open() const;
+  std::int64_t expiry_ms() const;
   void ground(std::uint8_t b, ParsedInput& out);
   void escape(std::uint8_t b, ParsedInput& out);
   void sequence(std::uint8_t b, ParsedInput& out);
@@ -114,6 +116,7 @@ class KeyParser {
   bool in_paste_ = false;
   std::size_t paste_end_seen_ = 0;  // bytes of the paste's end marker matched so far
   bool answers_outstanding_ = false;
+  bool answers_begun_ = false;  // an answer has come: the terminal answers
   std::int64_t answers_until_ms_ = 0;
   State state_ = State::Ground;
   std::string seq_;            // the sequence so far, from its ESC
