@@ -176,7 +176,8 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
       ParsedInput read_in;
       if (!read_available(now_ms(), read_in)) return InputEvent::HungUp;
       handle(read_in, keys);
-      if (!read_in.keys.empty()) return InputEvent::Nothing;
+      // A background answer may change the look: the caller draws again first.
+      if (!read_in.keys.empty() || read_in.background_light >= 0) return InputEvent::Nothing;
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       return InputEvent::HungUp;
     }

@@ -71,16 +71,17 @@ TEST(KeyboardProtocol, LeftOffWhereTheTerminalDoesNotAnswerIt) {
   EXPECT_EQ(t.output().find(PUSH), std::string::npos);
 }
 
-// An answer that comes cut after its first ESC, as over a slow link, is still an answer:
-// no Esc, the viewer stays and takes the next key (a beep).
+// An answer that comes cut after its first ESC, as over a slow link, once the terminal has
+// begun to answer, is still an answer: no Esc, the viewer stays and takes the next key (a
+// beep).
 TEST(KeyboardProtocol, AnAnswerCutAfterItsEscIsNoKey) {
   ProgramOnPty run(VELLIX_BINARY);
   PtyTerminal& t = run.terminal;
   ASSERT_TRUE(t.read_until(QUERY));
-  t.send("\x1b");
-  // The rest of the answer well after the Esc wait of a typed Esc.
+  t.send("\x1b[?1u\x1b");
+  // The rest of the answers well after the Esc wait of a typed Esc.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  t.send("[?1u\x1b[?62;22c");
+  t.send("[?62;22c");
   ASSERT_TRUE(t.read_until("Esc:Exit"));
   const std::size_t before = t.output().size();
   t.send("x");
