@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -68,6 +69,7 @@ TEST(TerminalModes, GivenBackAsFoundAfterEveryEnd) {
     std::string keys;
     int signal;
     int code;
+    bool stopped_first = false;  // stopped and continued from outside before the end
   };
   const End ends[] = {
       {"Esc", "\x1b", 0, 0},
@@ -75,6 +77,7 @@ TEST(TerminalModes, GivenBackAsFoundAfterEveryEnd) {
       {"Ctrl-\\", "\x1c", 0, 255},
       {"SIGTERM", "", SIGTERM, 255},
       {"SIGUSR1", "", SIGUSR1, 128 + SIGUSR1},
+      {"SIGSTOP and SIGCONT, then Esc", "\x1b", 0, 0, true},
   };
   for (const Found& f : founds) {
     for (const End& e : ends) {
@@ -87,6 +90,16 @@ TEST(TerminalModes, GivenBackAsFoundAfterEveryEnd) {
         model.run_for(20ms);
         EXPECT_EQ(model.modes().at(2004), 1) << what;
       }
+      if (e.stopped_first) {
+        const std::size_t before = run.terminal.output().size();
+        kill(run.terminal.pid(), SIGSTOP);
+        model.run_for(20ms);
+        kill(run.terminal.pid(), SIGCONT);
+        ASSERT_TRUE(model.run_until("Esc:Exit", 10s, before)) << what << ": drawn again";
+        if (f.taken) {
+          EXPECT_EQ(model.modes().at(2004), 1) << what;
+        }
+      }
       if (e.signal != 0)
         kill(run.terminal.pid(), e.signal);
       else
@@ -95,12 +108,36 @@ TEST(TerminalModes, GivenBackAsFoundAfterEveryEnd) {
       EXPECT_EQ(model.modes(), model.modes_at_start()) << what;
       EXPECT_EQ(model.keyboard_stack(), 0) << what;
       EXPECT_EQ(model.title_stack(), 0) << what;
+      // The give-back went out once, whoever sent it.
+      const std::string& out = run.terminal.output();
+      EXPECT_EQ(out.find("\x1b[?1049l"), out.rfind("\x1b[?1049l")) << what;
       if (!f.taken) {
         EXPECT_EQ(run.terminal.output().find(SET_PASTE), std::string::npos) << what;
         EXPECT_EQ(run.terminal.output().find(SET_SCROLL), std::string::npos) << what;
       }
     }
   }
+}
+
+// zxxfer's fatal box ends the program with the modes as they were found as well.
+TEST(TerminalModes, GivenBackAsFoundAfterZxxfersFatalBox) {
+  ProgramOnPty run(ZXXFER_BINARY);
+  Behaviour b;
+  b.modes[2004] = 1;
+  AnsweringTerminal model(run.terminal, b);
+  ASSERT_TRUE(model.run_until("Press Enter"));
+  ASSERT_TRUE(model.run_until(SET_PASTE));
+  run.terminal.send("\r");
+  ASSERT_TRUE(model.run_until("Enter Menu Name"));
+  // A menu without a distribution copy beside it: the copy fails in a fatal box.
+  std::ofstream(run.dir.path() + "/MENU.EXE") << "menu";
+  const std::size_t before = run.terminal.output().size();
+  run.terminal.send("menu\r");
+  ASSERT_TRUE(model.run_until("ZX.EXE", 10s, before)) << run.terminal.output().substr(before);
+  model.run_for(100ms);
+  run.terminal.send("\r");
+  EXPECT_EQ(model.run_until_exit(), 7);
+  EXPECT_EQ(model.modes(), model.modes_at_start());
 }
 
 // A report for one mode decides that mode only: 2004 reported set is given back set, and
