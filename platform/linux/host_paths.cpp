@@ -24,6 +24,8 @@ DriveStart drive_start(char letter) {
 
 std::string_view root_separator() { return "/"; }
 
+bool lookups_are_exact() { return true; }
+
 std::string join_path(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);

@@ -26,6 +26,8 @@ DriveStart drive_start(char letter) {
 
 std::string_view root_separator() { return "\\"; }
 
+bool lookups_are_exact() { return false; }
+
 std::string join_path(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (is_separator(dir.back()) || (dir.size() == 2 && dir[1] == ':')) {
