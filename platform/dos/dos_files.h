@@ -72,6 +72,9 @@ void block_read(UntypedFile& f, void* buf, std::size_t count, std::size_t& moved
 void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t& moved);
 // The file's size in records.
 std::int32_t file_size(UntypedFile& f);
+// The file's size in bytes, whatever it is: for texts that show it, which a 32-bit count of
+// records would wrap past 2 GiB.
+std::int64_t file_size_bytes(UntypedFile& f);
 void close(UntypedFile& f);
 // Flushes an open untyped file and the directory that names it to the disk (DOS's commit):
 // what was written survives a power cut from here on.
