@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
 
@@ -20,13 +21,9 @@ constexpr const char* PUSH = "\x1b[>1u";
 constexpr const char* POP = "\x1b[<u";
 constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";
 
-struct ProgramOnPty {
-  tmux_harness::TempDir dir{"protocol"};
-  PtyTerminal terminal;
-  explicit ProgramOnPty(const std::string& binary)
-      : terminal({.program = tmux_harness::copy_binary(binary, dir.path()),
-                  .workdir = dir.path(),
-                  .env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}}) {}
+// The program on a pseudo-terminal of the test's own.
+struct ProgramOnPty : pty_terminal::ProgramOnPty {
+  explicit ProgramOnPty(const std::string& binary) : pty_terminal::ProgramOnPty(binary, "protocol") {}
 };
 
 // Answered as a terminal that speaks the protocol: the mode goes on, Esc comes as

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
 
@@ -17,19 +18,10 @@ constexpr const char* QUERY_END = "\x1b[?2004$p\x1b[c";
 constexpr const char* BLACK_BACKGROUND = "\x1b[40m";
 constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";
 
-struct ViewerOnPty {
-  tmux_harness::TempDir dir{"answers"};
-  PtyTerminal terminal;
+// The viewer on a pseudo-terminal of the test's own.
+struct ViewerOnPty : pty_terminal::ProgramOnPty {
   explicit ViewerOnPty(std::vector<std::pair<std::string, std::string>> env = {})
-      : terminal({.program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path()),
-                  .workdir = dir.path(),
-                  .env = with_terminal(std::move(env))}) {}
-  static std::vector<std::pair<std::string, std::string>> with_terminal(
-      std::vector<std::pair<std::string, std::string>> env) {
-    env.push_back({"TERM", "xterm-256color"});
-    env.push_back({"LANG", "C.UTF-8"});
-    return env;
-  }
+      : pty_terminal::ProgramOnPty(VELLIX_BINARY, "answers", std::move(env)) {}
 };
 
 // A dark background keeps the terminal's own black; a light one, or none told, draws

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/answering_terminal.h"
+#include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
 
@@ -26,13 +27,10 @@ constexpr const char* SET_SCROLL = "\x1b[?1007h";
 constexpr const char* DARK = "rgb:0000/0000/1010";
 constexpr const char* EXPLICIT_BLACK = "\x1b[40m";
 
-struct ProgramOnPty {
-  tmux_harness::TempDir dir{"modes"};
-  PtyTerminal terminal;
+// The program on a pseudo-terminal of the test's own.
+struct ProgramOnPty : pty_terminal::ProgramOnPty {
   explicit ProgramOnPty(const char* binary = VELLIX_BINARY)
-      : terminal({.program = tmux_harness::copy_binary(binary, dir.path()),
-                  .workdir = dir.path(),
-                  .env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}}) {}
+      : pty_terminal::ProgramOnPty(binary, "modes") {}
 };
 
 // Every end gives back each mode as the terminal had it: set or reset as reported, reset
