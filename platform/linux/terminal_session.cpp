@@ -374,11 +374,11 @@ void resized(int term_rows) {
 namespace {
 
 // A mode's answer taken: the give-back says it first, then the mode is set.
-void take_mode(Found& found, Found now) {
+void take_mode(bool can, int mode, Found& found, Found now) {
   if (found != Found::Asking) return;  // a second report changes nothing
   found = now;
   resized(session_rows);
-  if (shared.armed && taken(now)) send(modes_on());
+  if (can && shared.armed && taken(now)) send(private_mode(mode, true));
 }
 
 Found found_from_report(int state) {
@@ -390,13 +390,15 @@ Found found_from_report(int state) {
 }  // namespace
 
 void mode_reported(int mode, int state) {
-  if (mode == ALTERNATE_SCROLL) take_mode(alternate_scroll_found, found_from_report(state));
-  if (mode == BRACKETED_PASTE) take_mode(bracketed_paste_found, found_from_report(state));
+  if (mode == ALTERNATE_SCROLL)
+    take_mode(session_caps.alternate_scroll, mode, alternate_scroll_found, found_from_report(state));
+  if (mode == BRACKETED_PASTE)
+    take_mode(session_caps.bracketed_paste, mode, bracketed_paste_found, found_from_report(state));
 }
 
 void answers_closed() {
-  take_mode(alternate_scroll_found, Found::Unknown);
-  take_mode(bracketed_paste_found, Found::Unknown);
+  take_mode(session_caps.alternate_scroll, ALTERNATE_SCROLL, alternate_scroll_found, Found::Unknown);
+  take_mode(session_caps.bracketed_paste, BRACKETED_PASTE, bracketed_paste_found, Found::Unknown);
 }
 
 void send_modes_again() {
