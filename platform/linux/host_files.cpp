@@ -516,7 +516,7 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
 
 Answer<bool> name_private_copy(int fd, const std::string& path) {
   before_create(path);
-  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, path);
+  if (const int fault = injected_fault(); fault != 0) return {false, dos_error(fault, path)};
   // linkat never replaces a name and never follows a link at the new name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
