@@ -17,6 +17,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/file_seams.h"
 #include "platform/pc/process_guard.h"
 #include "platform/testing/seams.h"
 
@@ -34,29 +35,11 @@ using dos::PATH_NOT_FOUND;
 using dos::TOO_MANY_OPEN_FILES;
 using dos::WRITE_PROTECTED;
 
-// What a test put between the files and the disk (platform/testing/seams.h). The programs
-// never install one: their writes, copies and flushes go to the disk as it is.
-struct Seam {
-  std::int64_t disk_space_left = -1;  // negative: no limit
-  bool unnamed_copies_allowed = true;
-  bool syncs_recorded = false;
-  std::vector<test_seams::SyncedFile> synced_files;
-  std::function<void(const std::string&)> before_create;
-  std::function<void(const std::string&)> before_open;
-  bool counting_calls = false;
-  std::uint64_t calls = 0;
-  std::uint64_t failing_call = 0;
-  test_seams::Fault fault = test_seams::Fault::io_error;
-  int directory_sync_error = 0;
-};
-Seam* seam = nullptr;
-
-// The seam a test sets, installed at its first use.
-Seam& test_seam() {
-  static Seam installed;
-  seam = &installed;
-  return installed;
-}
+// What a test put between the files and the disk (platform/testing/seams.h): the seams of
+// every host (platform/pc/file_seams.h), and the file system without unnamed files. The
+// programs never set one: their writes, copies and flushes go to the disk as it is.
+namespace file_seams = platform::file_seams;
+bool unnamed_copies_allowed = true;
 
 }  // namespace
 int dos_error(int err, const std::string& path) {
@@ -127,20 +110,20 @@ std::string path_of(int fd) { return link_target("/proc/self/fd/" + std::to_stri
 // A flush that worked, for a test that reads the flushes back: the path and what the
 // flushed inode held then.
 void note_synced(int fd) {
-  if (seam == nullptr || !seam->syncs_recorded) return;
+  if (!file_seams::syncs_recorded()) return;
   struct stat st {};
   fstat(fd, &st);
-  seam->synced_files.push_back({path_of(fd), static_cast<unsigned>(st.st_mode & 07777),
-                                static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+  file_seams::note_synced({path_of(fd), static_cast<unsigned>(st.st_mode & 07777),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec)});
 }
 
 // What the call now made meets, as a test set it: 0 (nothing), or the errno it fails with.
 // A short transfer answers SHORT_TRANSFER to the reads and writes, and nothing to the rest.
 constexpr int SHORT_TRANSFER = -1;
 int injected_fault(bool transfers = false) {
-  if (seam == nullptr || !seam->counting_calls) return 0;
-  if (++seam->calls != seam->failing_call) return 0;
-  switch (seam->fault) {
+  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault();
+  if (!fault) return 0;
+  switch (*fault) {
     case test_seams::Fault::disk_full:
       return ENOSPC;
     case test_seams::Fault::io_error:
@@ -153,9 +136,7 @@ int injected_fault(bool transfers = false) {
 
 // The moment between a check of a name and the create that makes it, where a test puts
 // what another user could.
-void before_create(const std::string& path) {
-  if (seam != nullptr && seam->before_create) seam->before_create(path);
-}
+void before_create(const std::string& path) { file_seams::before_create(path); }
 
 // A new descriptor of a created file, checked to be a regular file.
 Answer<Opened> created(int fd, const std::string& path) {
@@ -204,7 +185,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   const Answer<FileInfo> before = info_of(path);
   if (before.error != 0) return {{}, before.error};
   if (!before.value.regular) return {{}, ACCESS_DENIED};
-  if (seam != nullptr && seam->before_open) seam->before_open(path);
+  file_seams::before_open(path);
   if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   const int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -340,6 +321,7 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
   if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     std::size_t chunk = size - done.value;
+    file_seams::State* seam = file_seams::state();
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
     if (limited) {
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
@@ -367,6 +349,7 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
   if (fault == ENOSPC || fault == SHORT_TRANSFER) return done;  // not whole
   if (fault > 0) return {{}, dos_error(fault, {})};
   // A test's disk limit and faults are kept by write_at alone.
+  const file_seams::State* seam = file_seams::state();
   bool in_kernel = seam == nullptr || (seam->disk_space_left < 0 && !seam->counting_calls);
   while (in_kernel) {
     loff_t from = offset;
@@ -421,7 +404,10 @@ int sync_file(int fd) {
 }
 
 int sync_directory(const std::string& dir) {
-  if (seam != nullptr && seam->directory_sync_error != 0) return seam->directory_sync_error;
+  if (const file_seams::State* seam = file_seams::state();
+      seam != nullptr && seam->directory_sync_error != 0) {
+    return seam->directory_sync_error;
+  }
   if (const int fault = injected_fault(); fault != 0) return dos_error(fault, dir);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return dos_error(errno, dir);
@@ -496,7 +482,6 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
   Answer<PrivateCopy> copy;
   if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, dir + "/")};
   int fd = -1;
-  const bool unnamed_copies_allowed = seam == nullptr || seam->unnamed_copies_allowed;
   if (unnamed_copies_allowed) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   // EOPNOTSUPP and EISDIR (an older kernel) tell a file system without unnamed files.
   if (fd < 0 && unnamed_copies_allowed && errno != EOPNOTSUPP && errno != EISDIR) {
@@ -563,50 +548,4 @@ std::string link_target(const std::string& path) {
 
 }  // namespace host
 
-void test_seams::set_disk_space(std::int64_t bytes) { host::test_seam().disk_space_left = bytes; }
-
-void test_seams::set_unnamed_copies(bool allowed) {
-  host::test_seam().unnamed_copies_allowed = allowed;
-}
-
-std::vector<test_seams::SyncedFile> test_seams::take_synced_files() {
-  host::Seam& seam = host::test_seam();
-  seam.syncs_recorded = true;
-  std::vector<SyncedFile> files = std::move(seam.synced_files);
-  seam.synced_files.clear();
-  return files;
-}
-
-std::vector<std::string> test_seams::take_synced_paths() {
-  std::vector<std::string> paths;
-  for (const SyncedFile& file : take_synced_files()) paths.push_back(file.path);
-  return paths;
-}
-
-void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
-  host::test_seam().before_create = std::move(hook);
-}
-
-void test_seams::set_before_open(std::function<void(const std::string& host_path)> hook) {
-  host::test_seam().before_open = std::move(hook);
-}
-
-void test_seams::set_failing_call(std::uint64_t failing_call, Fault fault) {
-  host::Seam& seam = host::test_seam();
-  seam.counting_calls = true;
-  seam.calls = 0;
-  seam.failing_call = failing_call;
-  seam.fault = fault;
-}
-
-std::uint64_t test_seams::file_calls() { return host::test_seam().calls; }
-
-void test_seams::clear_failing_call() {
-  host::Seam& seam = host::test_seam();
-  seam.counting_calls = false;
-  seam.failing_call = 0;
-}
-
-void test_seams::set_directory_sync_error(int dos_error) {
-  host::test_seam().directory_sync_error = dos_error;
-}
+void test_seams::set_unnamed_copies(bool allowed) { host::unnamed_copies_allowed = allowed; }

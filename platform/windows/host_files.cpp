@@ -11,6 +11,7 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/file_seams.h"
 #include "platform/pc/process_guard.h"
 #include "platform/testing/seams.h"
 #include "platform/windows/host_seam.h"
@@ -30,37 +31,20 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The most that one ReadFile or WriteFile is asked to move.
 constexpr std::size_t CALL_BYTES_MAX = 1u << 30;
 
-// What a test put between the files and the disk (platform/testing/seams.h).
-struct Seam {
-  std::int64_t disk_space_left = -1;  // negative: no limit
-  bool syncs_recorded = false;
-  std::vector<test_seams::SyncedFile> synced_files;
-  std::function<void(const std::string&)> before_create;
-  std::function<void(const std::string&)> before_open;
-  int directory_sync_error = 0;
-  bool counting_calls = false;
-  std::uint64_t calls = 0;
-  std::uint64_t failing_call = 0;
-  test_seams::Fault fault = test_seams::Fault::io_error;
-};
-Seam* seam = nullptr;
-
-Seam& test_seam() {
-  static Seam installed;
-  seam = &installed;
-  return installed;
-}
+// What a test put between the files and the disk (platform/testing/seams.h): the seams of
+// every host (platform/pc/file_seams.h).
+namespace file_seams = platform::file_seams;
 
 // A flush that worked: the path, the attributes and the time of last write then.
 void note_synced(const std::string& path, HANDLE handle) {
-  if (seam == nullptr || !seam->syncs_recorded) return;
+  if (!file_seams::syncs_recorded()) return;
   test_seams::SyncedFile file{path, 0, 0};
   BY_HANDLE_FILE_INFORMATION about{};
   if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &about)) {
     file.mode = about.dwFileAttributes;
     file.modified_s = windows::timespec_of(about.ftLastWriteTime).tv_sec;
   }
-  seam->synced_files.push_back(file);
+  file_seams::note_synced(file);
 }
 
 int last_error() { return dos_error(static_cast<int>(GetLastError()), {}); }
@@ -338,6 +322,7 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
   Answer<std::size_t> done;
   while (done.value < size) {
     std::size_t chunk = std::min(size - done.value, CALL_BYTES_MAX);
+    file_seams::State* seam = file_seams::state();
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
     if (limited) {
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
@@ -460,10 +445,10 @@ bool process_exists(pid_t pid) {
 pid_t current_process_id() { return static_cast<pid_t>(GetCurrentProcessId()); }
 
 int windows::injected_fault(bool transfers) {
-  if (seam == nullptr || !seam->counting_calls) return 0;
-  if (++seam->calls != seam->failing_call) return 0;
+  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault();
+  if (!fault) return 0;
   DWORD error = 0;
-  switch (seam->fault) {
+  switch (*fault) {
     case test_seams::Fault::disk_full:
       error = ERROR_DISK_FULL;
       break;
@@ -477,61 +462,16 @@ int windows::injected_fault(bool transfers) {
   return static_cast<int>(error);
 }
 
-void windows::before_create(const std::string& path) {
-  if (seam != nullptr && seam->before_create) seam->before_create(path);
-}
+void windows::before_create(const std::string& path) { file_seams::before_create(path); }
 
-void windows::before_open(const std::string& path) {
-  if (seam != nullptr && seam->before_open) seam->before_open(path);
-}
+void windows::before_open(const std::string& path) { file_seams::before_open(path); }
 
-int windows::directory_sync_error() { return seam != nullptr ? seam->directory_sync_error : 0; }
+int windows::directory_sync_error() {
+  const file_seams::State* seam = file_seams::state();
+  return seam != nullptr ? seam->directory_sync_error : 0;
+}
 
 }  // namespace host
 
-void test_seams::set_disk_space(std::int64_t bytes) { host::test_seam().disk_space_left = bytes; }
-
 // Windows has no unnamed files: every copy is named from the start.
 void test_seams::set_unnamed_copies(bool) {}
-
-std::vector<test_seams::SyncedFile> test_seams::take_synced_files() {
-  host::Seam& seam = host::test_seam();
-  seam.syncs_recorded = true;
-  std::vector<SyncedFile> files = std::move(seam.synced_files);
-  seam.synced_files.clear();
-  return files;
-}
-
-std::vector<std::string> test_seams::take_synced_paths() {
-  std::vector<std::string> paths;
-  for (const SyncedFile& file : take_synced_files()) paths.push_back(file.path);
-  return paths;
-}
-
-void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
-  host::test_seam().before_create = std::move(hook);
-}
-
-void test_seams::set_before_open(std::function<void(const std::string& host_path)> hook) {
-  host::test_seam().before_open = std::move(hook);
-}
-
-void test_seams::set_directory_sync_error(int dos_error) {
-  host::test_seam().directory_sync_error = dos_error;
-}
-
-void test_seams::set_failing_call(std::uint64_t failing_call, Fault fault) {
-  host::Seam& seam = host::test_seam();
-  seam.counting_calls = true;
-  seam.calls = 0;
-  seam.failing_call = failing_call;
-  seam.fault = fault;
-}
-
-std::uint64_t test_seams::file_calls() { return host::test_seam().calls; }
-
-void test_seams::clear_failing_call() {
-  host::Seam& seam = host::test_seam();
-  seam.counting_calls = false;
-  seam.failing_call = 0;
-}

@@ -11,6 +11,7 @@
 
 #include "platform/pc/program.h"
 #include "platform/testing/seams.h"
+#include "support/fault_kinds.h"
 #include "support/menu_fixture.h"
 #include "support/upgrade_run.h"
 #include "upgrade/driver.h"
@@ -29,13 +30,8 @@ const Bytes FRESH =
     menu_fixture::expected_fresh_copy(DISTRIBUTION, 30000, OLD_MENU, FIRST + 100);
 constexpr std::int64_t DISTRIBUTION_TIME_S = 567'993'600;  // 1988
 
-struct FaultKind {
-  Fault fault;
-  const char* name;
-};
-constexpr FaultKind FAULTS[] = {{Fault::disk_full, "disk full"},
-                                {Fault::io_error, "I/O error"},
-                                {Fault::short_transfer, "short transfer"}};
+using fault_sweep::FAULTS;
+using fault_sweep::FaultKind;
 
 std::int64_t mtime_of(const char* path) {
   struct stat st {};

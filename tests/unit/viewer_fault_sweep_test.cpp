@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/testing/seams.h"
+#include "support/fault_kinds.h"
 #include "support/exchange_fixture.h"
 
 namespace {
@@ -22,13 +23,8 @@ using test_seams::Fault;
 
 constexpr std::size_t RECORD_AT = 9248;
 
-struct FaultKind {
-  Fault fault;
-  const char* name;
-};
-constexpr FaultKind FAULTS[] = {{Fault::disk_full, "disk full"},
-                                {Fault::io_error, "I/O error"},
-                                {Fault::short_transfer, "short transfer"}};
+using fault_sweep::FAULTS;
+using fault_sweep::FaultKind;
 
 class FaultSweep : public ExchangeFixture {
  protected:
