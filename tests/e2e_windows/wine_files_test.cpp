@@ -130,6 +130,21 @@ TEST_F(WineFiles, CommandLineNamesKeepTheirLetters) {
   }
 }
 
+// A start makes no file in the program's folder to learn whether it may be written: the
+// folder keeps its time, as on Linux, which only asks.
+TEST_F(WineFiles, AStartMakesNoFileInTheProgramsFolder) {
+  TempDir dir{"wine-start"};
+  tmux_harness::copy_binary(WINDOWS_VELLIX, dir.path(), "vellix.exe");
+  struct stat before {};
+  ASSERT_EQ(stat(dir.path().c_str(), &before), 0);
+  ASSERT_EQ(run_in(dir.path(), wine_run::command("./vellix.exe", "--version") + " >/dev/null"), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(dir.path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"vellix.exe"});
+}
+
 // The export into a pipe whose reader is gone is the write error 101, as on Linux.
 TEST_F(WineFiles, ExportIntoAClosedPipeIs101) {
   TempDir dir{"wine-pipe"};
