@@ -1,6 +1,7 @@
 // The upgrade utility's main program. Each step is announced on its own line, in light
 // magenta below the title bar, before it runs; a failure ends in the fatal box and nothing
 // done before it is undone.
+#include "platform/dos/dos_files.h"
 #include "upgrade/driver.h"
 
 #include <cstdio>
@@ -91,7 +92,8 @@ void upgrade_menu(UpgradeState& state) {
   announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
   dos::assign(state.menu_file, name + ".EXE");
   dos::rename(state.menu_file, name + ".BAK");
-  if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
+  if (dos::io_result() != 0)
+    fatal_error(state.mode, "Error Renaming Menu: " + name, dos::failure_line("zxxfer"));
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
   copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);

@@ -95,6 +95,9 @@ std::uint8_t wait_for_key(const ViewerState& state);
 bool is_monochrome();
 // Draws the title on row 1 and the text on row 25.
 void show_status(const ViewerState& state, std::string_view text);
+// A message of the status row as a line of text: without the mark that opens it, the mark
+// that closes it and the request for a key that a script cannot press.
+std::string message_line(std::string_view msg);
 // Shows the text on row 25 and answers the key that dismissed it (none from a script).
 std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text);
 

@@ -170,9 +170,10 @@ void check_break() {
   halt(255);
 }
 
-void stop_with_line(std::string_view line, int exit_code) {
+void stop_with_line(std::string_view line, int exit_code, std::string_view why_line) {
   write_line(line);
   add_end_text(std::string(line));
+  if (!why_line.empty()) add_end_text(std::string(why_line), EndTextForm::HostText);
   halt(exit_code);
 }
 

@@ -80,8 +80,10 @@ void flush();
 void present_during_work(bool on);
 
 // Ends the program with a line that says why (the run-time error line): written at the
-// cursor, kept as an end text, then platform::halt(exit_code).
-[[noreturn]] void stop_with_line(std::string_view line, int exit_code);
+// cursor, kept as an end text, then platform::halt(exit_code). why_line, in the host's
+// text, follows it on standard error alone ("vellix: notes.txt: Permission denied").
+[[noreturn]] void stop_with_line(std::string_view line, int exit_code,
+                                 std::string_view why_line = {});
 
 // Breaks when the break flag is set: shows "^C" and a line end and ends with exit code 255
 // (without drawing when the terminal is gone). Called by the console's reads and writes.
