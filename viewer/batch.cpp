@@ -93,6 +93,10 @@ void start_without_screen(ViewerState& state, const char* file, TextForm form) {
   ViewerState state;
   start_without_screen(state, file, form);
   import_text(state);
+  if (state.refusal) {
+    script::write_error_line(refusal_line(state));
+    platform::halt(2);
+  }
   if (!state.imported) {
     script::write_error_line(dos::failure_line("vellix"));
     platform::halt(2);
