@@ -32,6 +32,7 @@ void announce(RunMode mode, std::string_view line) {
   if (mode == RunMode::script) return script::write_line(stdout, line);
   blank_line();
   console::write_line(line);
+  console::present_before_step();
 }
 
 // Asks until the typed name names a menu program file that can be opened for writing.

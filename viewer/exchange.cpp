@@ -147,6 +147,7 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   const ExportFile& file = state.export_file;
   const std::string shown_path = dos::shown_name(file.path);
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + shown_path);
+  console::present_before_step();
   const std::string backup_path = platform::cut(file.name + ".BAK", dos::MAX_PATH);
   if (file.target != ExchangeTarget::HostPath) {
     dos::refuse_own_program_file(backup_path);
@@ -197,6 +198,7 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   LineString (&lines)[RECORD_LINES] = state.document.lines;
   const std::string shown_path = dos::shown_name(file.path);
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + shown_path);
+  console::present_before_step();
 
   bind_exchange_file(state.exchange_file, file);
   dos::reset(state.exchange_file);

@@ -50,6 +50,7 @@ constexpr std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: docume
 // Finds the record in the program file and writes the document into it.
 void store_document(ViewerState& state) {
   show_status(state, center(MSG_UPDATING, 79));
+  console::present_before_step();
 
   const std::string& own = platform::own_path();
   if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE, "the system names no file of this program");

@@ -42,6 +42,7 @@ struct Seam {
   bool syncs_recorded = false;
   std::vector<test_seams::SyncedFile> synced_files;
   std::function<void(const std::string&)> before_create;
+  std::function<void(std::string_view)> before_file_call;
   int directory_sync_error = 0;
 };
 Seam* seam = nullptr;
@@ -158,6 +159,11 @@ void note_synced(int fd) {
   fstat(fd, &st);
   seam->synced_files.push_back({path_of(fd), static_cast<unsigned>(st.st_mode & 07777),
                                 static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+}
+
+// A test may hold a call here, as a slow disk would.
+void before_file_call(std::string_view call) {
+  if (seam != nullptr && seam->before_file_call) seam->before_file_call(call);
 }
 
 // The moment between a check of a name and the create that makes it, where a test puts
@@ -303,6 +309,7 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
 }
 
 Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
+  before_file_call("read_at");
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
   while (done.value < size) {
@@ -320,6 +327,7 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 }
 
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  before_file_call("write_at");
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
   while (done.value < size) {
@@ -348,6 +356,7 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
 }
 
 Answer<Copied> copy_all(int from_fd, int to_fd) {
+  before_file_call("copy_all");
   constexpr std::size_t PIECE_BYTES = 1 << 20;
   Answer<Copied> done;
   std::int64_t offset = 0;
@@ -439,6 +448,7 @@ int remove_name(const std::string& path) {
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
+  before_file_call("rename_no_replace");
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return dos_error(err, from);
@@ -552,6 +562,10 @@ std::vector<std::string> test_seams::take_synced_paths() {
 
 void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
   host::test_seam().before_create = std::move(hook);
+}
+
+void test_seams::set_before_file_call(std::function<void(std::string_view call)> hook) {
+  host::test_seam().before_file_call = std::move(hook);
 }
 
 void test_seams::set_directory_sync_error(int dos_error) {

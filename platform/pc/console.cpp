@@ -154,6 +154,10 @@ void flush() {
   if (state.presenting_during_work) state.last_present = std::chrono::steady_clock::now();
 }
 
+void present_before_step() {
+  if (state.memory.generation() != state.presented_generation) flush();
+}
+
 void present_during_work(bool on) {
   state.presenting_during_work = on;
   state.last_present = std::chrono::steady_clock::now();

@@ -75,6 +75,11 @@ platform::Presenter* presenter();
 // Brings the presenter up to date now.
 void flush();
 
+// A step that may block (a file operation) comes next: what the screen shows now, the text
+// that announces the step, reaches the display first, once; nothing goes out when the
+// display shows it already.
+void present_before_step();
+
 // On the real terminal the screen also reaches it while long work runs (console writes,
 // file operations), at most every 50 ms; off for tests, whose frames are their waits.
 void present_during_work(bool on);
