@@ -74,6 +74,8 @@ TEST(VellixEdit, ScriptedEditors) {
        ""},
       {"writes a line too long", "printf '%0100d\\n' 0 >> \"$1\"", "C.UTF-8", 0,
        "vellix: {tmp}: 1 line cut at 79 characters, from line 140\n", std::string(79, '0') + "\r\n"},
+      {"writes a 278th line", "for i in $(seq 139); do echo \"x$i\"; done >> \"$1\"", "C.UTF-8",
+       0, "Warning: Text may be lost!\n", "\r\nx138\r\n"},
       {"exits 1", "echo changed > \"$1\"; exit 1", "C.UTF-8", 7,
        "vellix: the editor '{editor}' ended with exit status 1; the document is unchanged\n", ""},
       {"is killed", "echo changed > \"$1\"; kill -KILL $$", "C.UTF-8", 7, "", ""},
