@@ -173,6 +173,16 @@ void option_error(std::string_view program, int answer, char** argv,
   usage_error(program, what);
 }
 
+int next_option(std::string_view program, int argc, char** argv, const option* long_options,
+                void (*help)(), void (*version)()) {
+  opterr = 0;
+  const int answer = getopt_long(argc, argv, ":hV", long_options, nullptr);
+  if (answer == 'h' || answer == OPTION_HELP) help();
+  if (answer == 'V' || answer == OPTION_VERSION) version();
+  if (answer == '?' || answer == ':') option_error(program, answer, argv, long_options);
+  return answer;
+}
+
 bool asks_for_help_as_windows_does([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
 #ifdef _WIN32
   return argc == 2 && std::string_view(argv[1]) == "/?";

@@ -63,6 +63,19 @@ void write_error_line(std::string_view text);
 [[noreturn]] void option_error(std::string_view program, int answer, char** argv,
                                const option* long_options);
 
+// The values of -h/--help and -V/--version among the long options; a program's own options
+// take values from OPTION_OWN on.
+constexpr int OPTION_HELP = 256;
+constexpr int OPTION_VERSION = 257;
+constexpr int OPTION_OWN = 258;
+
+// The next option of the command line as getopt_long reads it (the short options -h and
+// -V, the long ones given): help and version run at once (they end the run), a mistake
+// ends it as option_error does. Answers the option's value, -1 after the last option
+// (optind then indexes the first operand).
+int next_option(std::string_view program, int argc, char** argv, const option* long_options,
+                void (*help)(), void (*version)());
+
 // Whether the arguments are the one argument "/?", which asks Windows programs for their
 // help; only the Windows build takes it so.
 bool asks_for_help_as_windows_does(int argc, char** argv);

@@ -62,11 +62,11 @@ constexpr std::string_view HELP_BODY =
   script::end_run("zxxfer", 0);
 }
 
-enum OptionValue : int { OPTION_HELP = 256, OPTION_VERSION, OPTION_SHOW };
+constexpr int OPTION_SHOW = script::OPTION_OWN;
 
 constexpr option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, OPTION_HELP},
-    {"version", no_argument, nullptr, OPTION_VERSION},
+    {"help", no_argument, nullptr, script::OPTION_HELP},
+    {"version", no_argument, nullptr, script::OPTION_VERSION},
     {"show", required_argument, nullptr, OPTION_SHOW},
     {nullptr, 0, nullptr, 0},
 };
@@ -83,24 +83,10 @@ constexpr option LONG_OPTIONS[] = {
 void run_command_line(int argc, char** argv) {
   if (script::asks_for_help_as_windows_does(argc, argv)) print_help();
   const char* show_file = nullptr;
-  opterr = 0;
-  for (;;) {
-    const int answer = getopt_long(argc, argv, ":hV", LONG_OPTIONS, nullptr);
-    if (answer == -1) break;
-    switch (answer) {
-      case 'h':
-      case OPTION_HELP:
-        print_help();
-      case 'V':
-      case OPTION_VERSION:
-        print_version();
-      case OPTION_SHOW:
-        if (show_file != nullptr) script::usage_error("zxxfer", "--show takes one FILE");
-        show_file = optarg;
-        break;
-      default:
-        script::option_error("zxxfer", answer, argv, LONG_OPTIONS);
-    }
+  // --show is the only option of zxxfer's own.
+  while (script::next_option("zxxfer", argc, argv, LONG_OPTIONS, print_help, print_version) != -1) {
+    if (show_file != nullptr) script::usage_error("zxxfer", "--show takes one FILE");
+    show_file = optarg;
   }
   const int operands = argc - optind;
   if (operands > (show_file != nullptr ? 0 : 1))

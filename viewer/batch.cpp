@@ -113,17 +113,15 @@ void start_without_screen(ViewerState& state, const char* file, TextForm form) {
 
 // The long options' values lie above every short letter's.
 enum OptionValue : int {
-  OPTION_HELP = 256,
-  OPTION_VERSION,
-  OPTION_EDIT,
+  OPTION_EDIT = script::OPTION_OWN,
   OPTION_EXPORT,
   OPTION_IMPORT,
   OPTION_UTF8,
 };
 
 constexpr option LONG_OPTIONS[] = {
-    {"help", no_argument, nullptr, OPTION_HELP},
-    {"version", no_argument, nullptr, OPTION_VERSION},
+    {"help", no_argument, nullptr, script::OPTION_HELP},
+    {"version", no_argument, nullptr, script::OPTION_VERSION},
     {"edit", no_argument, nullptr, OPTION_EDIT},
     {"export", optional_argument, nullptr, OPTION_EXPORT},
     {"import", optional_argument, nullptr, OPTION_IMPORT},
@@ -145,31 +143,18 @@ void run_command_line(int argc, char** argv) {
   int form = 0;  // the OPTION_ value of --edit, --export or --import; 0 while none came
   bool utf8 = false;
   const char* file = nullptr;
-  opterr = 0;
   for (;;) {
-    const int answer = getopt_long(argc, argv, ":hV", LONG_OPTIONS, nullptr);
+    const int answer = script::next_option("vellix", argc, argv, LONG_OPTIONS, print_help,
+                                           print_version);
     if (answer == -1) break;
-    switch (answer) {
-      case 'h':
-      case OPTION_HELP:
-        print_help();
-      case 'V':
-      case OPTION_VERSION:
-        print_version();
-      case OPTION_EDIT:
-      case OPTION_EXPORT:
-      case OPTION_IMPORT:
-        if (form != 0 && form != answer)
-          script::usage_error("vellix", "only one of --edit, --export and --import");
-        form = answer;
-        if (optarg != nullptr) file = optarg;
-        break;
-      case OPTION_UTF8:
-        utf8 = true;
-        break;
-      default:
-        script::option_error("vellix", answer, argv, LONG_OPTIONS);
+    if (answer == OPTION_UTF8) {
+      utf8 = true;
+      continue;
     }
+    if (form != 0 && form != answer)
+      script::usage_error("vellix", "only one of --edit, --export and --import");
+    form = answer;
+    if (optarg != nullptr) file = optarg;
   }
   for (int at = optind; at < argc; ++at) {
     if (file != nullptr || form == 0 || form == OPTION_EDIT)
