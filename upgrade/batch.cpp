@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/script_use.h"
+#include "platform/dos/dos_files.h"
 #include "platform/pc/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/driver.h"
@@ -46,6 +47,11 @@ constexpr std::string_view HELP_BODY =
   UpgradeState state;
   state.mode = RunMode::script;
   take_menu_name(state, script::argument_name("zxxfer", "NAME", name));
+  if (state.name_too_long) {
+    std::fputs("zxxfer: NAME: with .EXE or .BAK it would pass the 79 characters of a name\n",
+               stderr);
+    platform::halt(2);
+  }
   if (!state.menu_found) {
     script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
     script::write_error_line(dos::failure_line("zxxfer"));
@@ -93,7 +99,13 @@ void run_command_line(int argc, char** argv) {
     script::usage_error("zxxfer", std::string("extra operand '") + argv[argc - 1] + "'");
   if (show_file != nullptr) {
     script::start();
-    show_block(script::argument_name("zxxfer", "FILE", show_file));
+    const std::string file = script::argument_name("zxxfer", "FILE", show_file);
+    // A longer name would be cut to another file's name.
+    if (file.size() > dos::MAX_PATH) {
+      std::fputs("zxxfer: FILE: names are at most 79 characters\n", stderr);
+      platform::halt(2);
+    }
+    show_block(file);
   }
   if (operands == 0) script::usage_error("zxxfer", "missing menu NAME");
   upgrade_named_menu(argv[optind]);

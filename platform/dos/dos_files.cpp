@@ -139,6 +139,8 @@ void set_result(int code, std::string_view reason) {
   run_time.pending_result = code;
   if (code == 0) return;
   std::string why(reason);
+  if (why.empty()) why = std::move(run_time.next_reason);
+  run_time.next_reason.clear();
   if (why.empty()) why = host::take_error_text(code);
   if (why.empty()) why = text_of_code(code);
   run_time.last_failure = {code, shown_file(run_time.operation_file, operation_on_host_path),
@@ -148,10 +150,13 @@ void set_result(int code, std::string_view reason) {
 void note_file(std::string_view name, bool host_path) {
   run_time.operation_file = std::string(name);
   operation_on_host_path = host_path;
+  run_time.next_reason.clear();
   host::take_error_text(0);  // an older host error is not this operation's
 }
 
 static void note_file(const UntypedFile& f) { note_file(f.name, f.host_path); }
+
+void note_reason(std::string why) { run_time.next_reason = std::move(why); }
 
 const Failure& last_failure() { return run_time.last_failure; }
 
@@ -298,7 +303,7 @@ void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t
   if (put.error != 0) set_result(put.error);
 }
 
-std::int32_t file_size(UntypedFile& f) {
+std::int64_t file_size_bytes(UntypedFile& f) {
   if (result_pending()) return 0;
   UntypedOpen* file = untyped_open(f);
   if (file == nullptr) return 0;
@@ -307,7 +312,11 @@ std::int32_t file_size(UntypedFile& f) {
     set_result(info.error);
     return 0;
   }
-  return static_cast<std::int32_t>(info.value.size / record_bytes(f));
+  return info.value.size;
+}
+
+std::int32_t file_size(UntypedFile& f) {
+  return static_cast<std::int32_t>(file_size_bytes(f) / record_bytes(f));
 }
 
 void close(UntypedFile& f) {
