@@ -6,6 +6,7 @@
 // file goes at every end.
 #include "viewer/edit.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@
 
 namespace viewer {
 namespace {
+
+// The place of the program file's probe in the run-time error line.
+constexpr std::uint32_t SITE_PROBE_PROGRAM_FILE = 0x0E50'0010;
 
 // Exit codes: a text refused and left; the editor failed (a failure reported here).
 constexpr int EXIT_REFUSED = 2;
@@ -58,6 +62,21 @@ void check_editor_end(const platform::EditorEnd& end) {
           EXIT_FAILED);
 }
 
+// A program file that the update could not rewrite (read-only, in a directory this user
+// cannot write) stops the run before the user edits for nothing, with the update's own
+// run-time error.
+void probe_program_file() {
+  const std::string& own = platform::own_path();
+  if (own.empty()) return;  // the update says so in its own words
+  dos::UntypedFile program;
+  program.probe_only = true;
+  dos::assign_host_path(program, own);
+  dos::reset(program, 1);
+  dos::io_check(SITE_PROBE_PROGRAM_FILE);
+  dos::close(program);
+  dos::io_check(SITE_PROBE_PROGRAM_FILE);
+}
+
 // After a refusal: edit again (true) or leave without changes. Without a terminal to ask
 // at, it leaves.
 bool edit_again() {
@@ -80,6 +99,7 @@ void edit_document() {
   ViewerState state;
   name_export_file(state.export_file);
   state.messages_to_standard_error = true;
+  probe_program_file();
 
   const platform::TemporaryFile temporary = platform::make_temporary_file("vellix-", ".txt");
   if (temporary.path.empty())

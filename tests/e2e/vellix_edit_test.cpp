@@ -135,6 +135,20 @@ TEST(VellixEdit, EditorValuesAndSafeFileNames) {
   EXPECT_TRUE(std::filesystem::is_empty(odd_tmp));
 }
 
+// A program file that cannot be rewritten is found before the editor runs, with the
+// update's run-time error and the reason.
+TEST(VellixEdit, ReadOnlyProgramFileStopsBeforeTheEditor) {
+  EditCopy copy;
+  const std::string editor = copy.editor("mark.sh", "touch \"$(dirname \"$0\")/ran\"");
+  ::chmod(copy.program.c_str(), 0555);
+  const batch_run::Result r = copy.edit(editor, "C.UTF-8");
+  EXPECT_EQ(r.exit_code, 5);
+  EXPECT_EQ(r.err, "Runtime error 005 at 0E50:0010.\nvellix: " + copy.program +
+                       ": Permission denied\n");
+  EXPECT_FALSE(std::filesystem::exists(copy.file("ran")));
+  EXPECT_TRUE(copy.tmp_is_empty());
+}
+
 // At a terminal a refusal asks, as crontab -e does: the user edits again, and the mended
 // text is stored.
 TEST(VellixEdit, RefusalAtATerminalEditsAgain) {
