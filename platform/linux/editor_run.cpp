@@ -40,6 +40,12 @@ void set_defaults(posix_spawnattr_t& attributes) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 }
 
+// A value the shell would read as one plain word (a name or a path, no blank, quote or
+// other character the shell gives a meaning): it is started as it is, without a shell.
+bool is_one_word(const std::string& value) {
+  return value.find_first_of(" \t\n\"'\\$`|&;<>()*?[]#~=%{}!") == std::string::npos;
+}
+
 // Starts argv; answers the error number of a start that failed, else 0.
 int spawn(const std::vector<std::string>& args, pid_t& pid) {
   std::vector<char*> argv;
@@ -76,9 +82,11 @@ EditorEnd run_editor(const std::string& path) {
   int error = 0;
   end.editor = variable("VISUAL");
   if (end.editor.empty()) end.editor = variable("EDITOR");
-  if (!end.editor.empty()) {
-    // The value may hold arguments: the shell reads it, and the file comes as "$1".
+  if (!end.editor.empty() && !is_one_word(end.editor)) {
+    // The value holds arguments: the shell reads it, and the file comes as "$1".
     error = spawn({"/bin/sh", "-c", end.editor + " \"$1\"", end.editor, path}, pid);
+  } else if (!end.editor.empty()) {
+    error = spawn({end.editor, path}, pid);
   } else {
     end.editor = "editor";
     error = spawn({"editor", path}, pid);
