@@ -16,13 +16,13 @@ struct HoldCall {
   HoldCall() {
     const char* value = std::getenv("HELD_CALL");
     if (value == nullptr) return;
-    const std::string spec = value;
-    const std::size_t first = spec.find(':');
-    const std::size_t second = spec.find(':', first + 1);
+    const std::string setting = value;
+    const std::size_t first = setting.find(':');
+    const std::size_t second = setting.find(':', first + 1);
     if (first == std::string::npos || second == std::string::npos) return;
-    const std::string call = spec.substr(0, first);
-    const int nth = std::atoi(spec.substr(first + 1, second - first - 1).c_str());
-    const int hold_ms = std::atoi(spec.substr(second + 1).c_str());
+    const std::string call = setting.substr(0, first);
+    const int nth = std::atoi(setting.substr(first + 1, second - first - 1).c_str());
+    const int hold_ms = std::atoi(setting.substr(second + 1).c_str());
     test_seams::set_before_file_call([call, nth, hold_ms, seen = 0](std::string_view name) mutable {
       if (name != call || ++seen != nth) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(hold_ms));
