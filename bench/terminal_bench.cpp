@@ -163,6 +163,30 @@ class Bench {
             format("%.0f B", f), f > 0 ? format("%.3f", d / f) : "-"};
   }
 
+  // (1b) The status text that F9 sends before its file work ("Loading Text From:"), then
+  // the first page: F9 from the command bar over page 24 against the redraw that brings the
+  // same first page without a status text before it (Home from page 24), which is what F9
+  // sent while its status reached the terminal only with the page.
+  Row status_before_step() {
+    const std::string export_command = "cd '" + dir_.path() + "' && ./vellix --export";
+    if (std::system(export_command.c_str()) != 0) return {"F9 bytes", "failed", "-", "-"};
+    std::vector<double> ours, peer;
+    for (int i = 0; i < runs; ++i) {
+      auto s = start_vellix();
+      s->send_keys({"NPage"});
+      wait_top(*s, 2, 24);
+      peer.push_back(static_cast<double>(bytes_for(*s, {"Home"}, 2, 1)));
+      s->send_keys({"NPage"});
+      wait_top(*s, 2, 24);
+      s->send_keys({"F1"});
+      s->wait_for_text("F6:Dump Text");
+      ours.push_back(static_cast<double>(bytes_for(*s, {"F9"}, 2, 1)));
+    }
+    double o = median(ours), p = median(peer);
+    return {"vellix F9 bytes with its status before the load, vs the same page without (Home)",
+            format("%.0f B", o), format("%.0f B", p), p > 0 ? format("%.2f", o / p) : "-"};
+  }
+
   // (2) The bytes of one-line scroll beyond the text of the new line: vellix against less.
   // Both bring document line 24 in at the bottom of the page.
   Row scroll_overhead_against_less() {
@@ -519,6 +543,7 @@ int main(int argc, char** argv) {
   }
   std::vector<Row> rows;
   rows.push_back(bench.down_against_redraw());
+  rows.push_back(bench.status_before_step());
   rows.push_back(bench.scroll_overhead_against_less());
   for (const Row& r : bench.keys_at_24_rows()) rows.push_back(r);
   for (const char* term : {"tmux-256color", "xterm-256color"})

@@ -40,9 +40,10 @@ constexpr std::string_view MSG_PROGRAM_FILE_REPLACED =
 
 // Ends the run with a line at the cursor that the status row left, kept readable after the
 // terminal is given back.
-[[noreturn]] void end_with_line(std::string_view text) {
+[[noreturn]] void end_with_line(std::string_view text, std::string why) {
   console::write_line(text);
   platform::add_end_text(std::string(text));
+  platform::add_end_text("vellix: " + why, platform::EndTextForm::HostText);
   platform::halt(7);
 }
 
@@ -51,14 +52,17 @@ constexpr std::string_view MSG_PROGRAM_FILE_REPLACED =
 // Finds the record in the program file and writes the document into it.
 void store_document(ViewerState& state) {
   show_status(state, center(MSG_UPDATING, 79));
+  console::present_before_step();
 
   const std::string& own = platform::own_path();
-  if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE);
+  if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE, "the system names no file of this program");
   // Another program put another file under the program's name since the start (a second
   // viewer's update, or another user's file): nothing is written, into neither file.
   if (dos::own_program_file_replaced()) {
     show_status(state, center(MSG_PROGRAM_FILE_REPLACED, 79));
     platform::add_end_text(std::string(MSG_PROGRAM_FILE_REPLACED));
+    platform::add_end_text("vellix: " + own + ": another file has taken the program file's name",
+                           platform::EndTextForm::HostText);
     platform::halt(7);
   }
   // The file is opened by its whole host path, and only while it is the file that runs.
@@ -79,7 +83,7 @@ void store_document(ViewerState& state) {
   auto stored = std::make_unique<DocumentRecord>();
   const std::optional<std::int64_t> found = find_record(
       read_program_file, start, tag_head(shipped_key_tag()), shipped_key_tag(), *stored);
-  if (!found) end_with_line(MSG_CORRUPTED);
+  if (!found) end_with_line(MSG_CORRUPTED, own + ": no whole document record with its key tag");
   const auto record_position = static_cast<std::int32_t>(*found);
 
   dos::seek(state.program_file, record_position);
@@ -98,7 +102,12 @@ void store_document(ViewerState& state) {
   dos::block_write(state.program_file, stored.get(), RECORD_SIZE, bytes_written);
   dos::io_check(SITE_WRITE);
   if (bytes_written != RECORD_SIZE) {
+    const std::string why = "vellix: " + own + ": " + dos::short_write_reason();
     show_message(state, MSG_WRITE_ERROR);
+    // The box waits for a key; what it said stays readable after the screen is given back.
+    if (!state.messages_to_standard_error)
+      platform::add_end_text(std::string(message_line(MSG_WRITE_ERROR)));
+    platform::add_end_text(why, platform::EndTextForm::HostText);
     platform::halt(7);
   }
   dos::close(state.program_file);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "platform/dos/dos_errors.h"
@@ -42,7 +43,18 @@ namespace file_seams = platform::file_seams;
 bool unnamed_copies_allowed = true;
 
 }  // namespace
-int dos_error(int err, const std::string& path) {
+namespace {
+
+// The last host error that a call turned into a DOS code, for the line that says why.
+struct TranslatedError {
+  int dos_code = 0;
+  std::string text;
+};
+TranslatedError last_translated;
+
+void note_error(int dos_code, std::string text) { last_translated = {dos_code, std::move(text)}; }
+
+int dos_code_of(int err, const std::string& path) {
   switch (err) {
     case 0:
       return 0;
@@ -82,6 +94,26 @@ int dos_error(int err, const std::string& path) {
     default:
       return GENERAL_FAILURE;
   }
+}
+
+// A name that is no regular file is refused as DOS refuses a directory.
+int refuse_not_regular(const FileInfo& info) {
+  note_error(ACCESS_DENIED, info.directory ? std::strerror(EISDIR) : "not a regular file");
+  return ACCESS_DENIED;
+}
+
+}  // namespace
+
+int dos_error(int err, const std::string& path) {
+  const int code = dos_code_of(err, path);
+  if (code != 0) note_error(code, std::strerror(err));
+  return code;
+}
+
+std::string take_error_text(int dos_code) {
+  TranslatedError taken = std::move(last_translated);
+  last_translated = {};
+  return taken.dos_code == dos_code && dos_code != 0 ? taken.text : std::string();
 }
 
 namespace {
@@ -134,6 +166,14 @@ int injected_fault(bool transfers = false) {
   return 0;
 }
 
+// A test may hold a call here, as a slow disk would.
+void before_file_call(std::string_view call) {
+  if (const file_seams::State* seam = file_seams::state();
+      seam != nullptr && seam->before_file_call) {
+    seam->before_file_call(call);
+  }
+}
+
 // The moment between a check of a name and the create that makes it, where a test puts
 // what another user could.
 void before_create(const std::string& path) { file_seams::before_create(path); }
@@ -144,7 +184,7 @@ Answer<Opened> created(int fd, const std::string& path) {
   const Answer<FileInfo> opened = info_of(fd);
   if (opened.error != 0 || !opened.value.regular) {
     ::close(fd);
-    return {{}, ACCESS_DENIED};
+    return {{}, opened.error != 0 ? opened.error : refuse_not_regular(opened.value)};
   }
   return {{fd, opened.value, false}, 0};
 }
@@ -184,7 +224,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   // Looked at before the open, so that a FIFO or a device is never opened at all.
   const Answer<FileInfo> before = info_of(path);
   if (before.error != 0) return {{}, before.error};
-  if (!before.value.regular) return {{}, ACCESS_DENIED};
+  if (!before.value.regular) return {{}, refuse_not_regular(before.value)};
   file_seams::before_open(path);
   if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   const int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
@@ -197,7 +237,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   const Answer<FileInfo> opened = info_of(fd);
   if (opened.error != 0 || !opened.value.regular) {
     ::close(fd);
-    return {{}, ACCESS_DENIED};
+    return {{}, opened.error != 0 ? opened.error : refuse_not_regular(opened.value)};
   }
   answer.value.fd = fd;
   answer.value.info = opened.value;
@@ -206,8 +246,11 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
 
 Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too) {
   const Answer<FileInfo> there = info_of(path, false);
+  if (there.error == 0 && !there.value.regular && !there.value.symlink)
+    return {{}, refuse_not_regular(there.value)};  // a directory, FIFO or device
   if (there.error == 0 && (!there.value.regular || !there.value.any_write_bit)) {
-    return {{}, ACCESS_DENIED};  // a link, directory, FIFO, device or read-only file
+    note_error(ACCESS_DENIED, there.value.symlink ? std::strerror(ELOOP) : std::strerror(EACCES));
+    return {{}, ACCESS_DENIED};  // a link or a read-only file
   }
   before_create(path);
   if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
@@ -285,6 +328,7 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
         continue;
       }
       if (!disk_full(errno)) done.error = dos_error(errno, {});
+      else note_error(DISK_WRITE_ERROR, std::strerror(errno));
       break;
     }
     done.value += static_cast<std::size_t>(n);
@@ -293,6 +337,7 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
 }
 
 Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
+  before_file_call("read_at");
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
   const int fault = injected_fault(true);
@@ -313,6 +358,7 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 }
 
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  before_file_call("write_at");
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
   const int fault = injected_fault(true);
@@ -325,13 +371,17 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
     if (limited) {
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
-      if (chunk == 0) break;
+      if (chunk == 0) {
+        note_error(DISK_WRITE_ERROR, std::strerror(ENOSPC));
+        break;
+      }
     }
     const ssize_t n = pwrite(fd, bytes + done.value, chunk,
                              static_cast<off_t>(offset) + static_cast<off_t>(done.value));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (!disk_full(errno)) done.error = dos_error(errno, {});
+      else note_error(DISK_WRITE_ERROR, std::strerror(errno));
       break;
     }
     if (n == 0) break;
@@ -342,6 +392,7 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
 }
 
 Answer<Copied> copy_all(int from_fd, int to_fd) {
+  before_file_call("copy_all");
   constexpr std::size_t PIECE_BYTES = 1 << 20;
   Answer<Copied> done;
   std::int64_t offset = 0;
@@ -365,6 +416,7 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
     }
     if (errno == EINTR) continue;
     if (disk_full(errno)) {
+      note_error(DISK_WRITE_ERROR, std::strerror(errno));
       done.value = {offset, false};
       return done;
     }
@@ -452,6 +504,7 @@ int remove_name(const std::string& path) {
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
+  before_file_call("rename_no_replace");
   if (const int fault = injected_fault(); fault != 0) return dos_error(fault, from);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int err = errno;

@@ -1,5 +1,6 @@
 // The first work of every run (see process_guard.h).
 #include "platform/pc/process_guard.h"
+#include "platform/pc/program.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -59,6 +60,7 @@ bool fill_closed_standard_descriptors() {
 void begin_process(std::string_view name) {
   // Before anything opens a file; without a standard error there is nothing to say.
   if (!fill_closed_standard_descriptors()) std::_Exit(1);
+  set_program_name(name);
   if (!drop_set_id_privilege()) {
     const std::string line = std::string(name) + ": cannot give up the set-user-ID or " +
                              "set-group-ID privilege\n";

@@ -73,6 +73,10 @@ void test_seams::set_before_open(std::function<void(const std::string& host_path
   test_state().before_open = std::move(hook);
 }
 
+void test_seams::set_before_file_call(std::function<void(std::string_view call)> hook) {
+  test_state().before_file_call = std::move(hook);
+}
+
 void test_seams::set_directory_sync_error(int dos_error) {
   test_state().directory_sync_error = dos_error;
 }

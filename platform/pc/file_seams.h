@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/testing/seams.h"
@@ -21,6 +22,7 @@ struct State {
   std::vector<test_seams::SyncedFile> synced_files;
   std::function<void(const std::string&)> before_create;
   std::function<void(const std::string&)> before_open;
+  std::function<void(std::string_view)> before_file_call;
   int directory_sync_error = 0;  // DOS error of every directory flush; 0: none
   bool counting_calls = false;
   std::uint64_t calls = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_seams {
@@ -74,6 +75,10 @@ void clear_failing_call();
 // The calls that give up a set-ID privilege answer success and change nothing (as a
 // sandbox that fakes them would), so that a test sees the check that they took effect.
 void set_id_changes_ignored(bool ignored);
+// Runs at the start of each host call of the files that may take long on a slow disk
+// ("read_at", "write_at", "copy_all", "rename_no_replace"), with the call's name, so that
+// a test can hold one there. An empty function: nothing runs. (Linux host.)
+void set_before_file_call(std::function<void(std::string_view call)> hook);
 // Every directory flush fails with this DOS error; 0: as the disk answers.
 void set_directory_sync_error(int dos_error);
 

@@ -18,7 +18,8 @@ constexpr DWORD STREAMS[3] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HAN
 
 }  // namespace
 
-void begin_process(std::string_view) {
+void begin_process(std::string_view name) {
+  set_program_name(name);
   for (int fd = 0; fd <= 2; ++fd) {
     const HANDLE stream = GetStdHandle(STREAMS[fd]);
     if (stream != nullptr && stream != INVALID_HANDLE_VALUE) continue;

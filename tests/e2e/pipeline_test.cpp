@@ -127,7 +127,7 @@ TEST(Pipeline, ClosedStandardStreamsTakeNoFile) {
                                        {.workdir = dir.path(), .close_input = true,
                                         .output = Output::closed});
   EXPECT_EQ(r.exit_code, 7);
-  EXPECT_EQ(r.err, "Error: Unable to open: -\n");
+  EXPECT_EQ(r.err, "Error: Unable to open: -\nvellix: standard output: Bad file descriptor\n");
   EXPECT_TRUE(file_bytes::read_all(vellix) == before);
   file_bytes::write_all(dir.path() + "/new.txt", "New title\r\n");
   r = batch_run::run({vellix, "--import", "-"},
