@@ -101,17 +101,18 @@ bool takes_title_strings(const char* name) {
   return std::strncmp(name, "linux", 5) != 0 && std::strncmp(name, "con", 3) != 0;
 }
 
-// What the session sends to take the terminal and give it back.
-SessionCaps read_session_capabilities(const char* name) {
+// What the session sends to take the terminal and give it back; the strings that the
+// terminal output has read already are taken from there.
+SessionCaps read_session_capabilities(const char* name, const TerminalCaps& output) {
   SessionCaps caps;
   caps.smcup = string_capability("smcup");
   caps.rmcup = string_capability("rmcup");
   caps.smkx = string_capability("smkx");
   caps.rmkx = string_capability("rmkx");
-  caps.csr = string_capability("csr");
-  caps.clear = string_capability("clear");
-  caps.sgr0 = string_capability("sgr0");
-  caps.cnorm = string_capability("cnorm");
+  caps.csr = output.csr;
+  caps.clear = output.clear;
+  caps.sgr0 = output.sgr0;
+  caps.cnorm = output.cnorm;
   caps.title_stack = takes_title_strings(name);
   // The wheel as arrows and bracketed paste go with the private modes of an xterm-like
   // alternate screen.
@@ -120,8 +121,8 @@ SessionCaps read_session_capabilities(const char* name) {
   return caps;
 }
 
-// What our terminal output needs to know of the terminal, from terminfo and the line's
-// output modes.
+// What our terminal output needs to know of the terminal, from terminfo. The line's
+// output modes are read once the session has set them (lf_returns).
 TerminalCaps read_capabilities(const char* name) {
   TerminalCaps caps;
   caps.cup = string_capability("cup");
@@ -153,9 +154,6 @@ TerminalCaps read_capabilities(const char* name) {
   caps.title = takes_title_strings(name);
   int colours = terminfo::number_capability("colors");
   caps.colours = colours > 0 ? colours : 0;
-  struct termios modes;
-  if (tcgetattr(STDOUT_FILENO, &modes) == 0)
-    caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   return caps;
 }
 
@@ -216,7 +214,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   const TerminalType type = look_up_terminal_type(name);
   if (type != TerminalType::Usable) refuse_terminal(program, type, name);
   TerminalCaps caps = read_capabilities(name);
-  const SessionCaps session_caps = read_session_capabilities(name);
+  const SessionCaps session_caps = read_session_capabilities(name, caps);
   fallback_rows_ = std::max(terminfo::number_capability("lines"), 1);
   fallback_cols_ = std::max(terminfo::number_capability("cols"), 1);
   // The key strings come from terminfo while it is loaded.
