@@ -50,13 +50,14 @@ constexpr std::string_view HELP_BODY =
   script::end_run("zxxfer", 0);
 }
 
-// "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  script::write_output("zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n");
+  script::write_output(name_and_version() + "\n");
   script::end_run("zxxfer", 0);
 }
 
 }  // namespace
+
+std::string name_and_version() { return "zxxfer " + script::version_in_tag(RELEASE_TAG); }
 
 void run_command_line(int argc, char** argv) {
   const std::string_view first = argv[1];

@@ -163,7 +163,7 @@ void write_to_terminal(std::string_view bytes) { write_all(STDOUT_FILENO, bytes)
 
 class TerminalPresenter : public Presenter {
  public:
-  explicit TerminalPresenter(const std::string& program);
+  TerminalPresenter(const std::string& program, const std::string& title);
   ~TerminalPresenter() override { shutdown(); }
 
   void present(const ScreenMemory& screen) override;
@@ -206,7 +206,7 @@ class TerminalPresenter : public Presenter {
 };
 
 // Takes the terminal: raw keys without echo, the alternate screen, the colours it has.
-TerminalPresenter::TerminalPresenter(const std::string& program) {
+TerminalPresenter::TerminalPresenter(const std::string& program, const std::string& title) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = host_text_is_utf8();
 
@@ -236,6 +236,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
   style_ = DrawStyle{utf8, mode_ == 7, true};
   output_ = std::make_unique<TerminalOutput>(caps, style_, write_to_terminal, term_rows_);
+  output_->set_title(title);
 
   // The screen memory starts blank in attribute 7; the alternate screen shows it blank
   // already, and the first present draws everything.
@@ -243,7 +244,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
     cells_[static_cast<std::size_t>(i)] = ' ';
     cells_[static_cast<std::size_t>(i) + 1] = 7;
   }
-  output_->resized(term_rows_, hidden_rows());
+  output_->resized(term_rows_, hidden_rows(), term_cols_);
   if (too_small()) redraw();
 }
 
@@ -306,7 +307,7 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 // what another program's output did to it.
 void TerminalPresenter::redraw() {
   choose_colours();
-  output_->resized(term_rows_, hidden_rows());
+  output_->resized(term_rows_, hidden_rows(), term_cols_);
   if (!down_) terminal_session::resized(term_rows_);
   if (too_small()) {
     // A screen too small for 80x24 would show a garbled page: a notice stands there instead.
@@ -419,8 +420,9 @@ void TerminalPresenter::shutdown() {
 }  // namespace
 
 // The presenter that the real programs run on.
-std::unique_ptr<Presenter> make_terminal_presenter(const std::string& program) {
-  return std::make_unique<TerminalPresenter>(program);
+std::unique_ptr<Presenter> make_terminal_presenter(const std::string& program,
+                                                   const std::string& title) {
+  return std::make_unique<TerminalPresenter>(program, title);
 }
 
 }  // namespace platform

@@ -12,10 +12,10 @@
 
 namespace platform {
 
-void program_start(std::string_view name) {
+void program_start(std::string_view name, std::string_view title) {
   own_path();
   install_break_handlers();
-  std::unique_ptr<Presenter> presenter = windows_console::make_console_presenter();
+  std::unique_ptr<Presenter> presenter = windows_console::make_console_presenter(std::wstring(title.begin(), title.end()));
   if (!presenter) {
     const std::string line = std::string(name) + ": standard input and output must be a console\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
