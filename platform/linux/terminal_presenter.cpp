@@ -121,6 +121,15 @@ SessionCaps read_session_capabilities(const char* name, const TerminalCaps& outp
   return caps;
 }
 
+// tmux paints erased and scrolled-in cells in the current background, as bce says, though
+// its terminfo types do not say so: its own types, and screen's inside tmux ($TMUX set).
+// GNU screen, whose types those are too, erases to the default background.
+bool paints_erases(const char* name) {
+  if (std::strncmp(name, "tmux", 4) == 0) return true;
+  const char* tmux = std::getenv("TMUX");
+  return std::strncmp(name, "screen", 6) == 0 && tmux != nullptr && *tmux != '\0';
+}
+
 // What our terminal output needs to know of the terminal, from terminfo. The line's
 // output modes are read once the session has set them (lf_returns).
 TerminalCaps read_capabilities(const char* name) {
@@ -150,7 +159,7 @@ TerminalCaps read_capabilities(const char* name) {
   caps.bel = string_capability("bel");
   caps.am = flag_capability("am");
   caps.xenl = flag_capability("xenl");
-  caps.bce = flag_capability("bce");
+  caps.bce = flag_capability("bce") || paints_erases(name);
   caps.title = takes_title_strings(name);
   int colours = terminfo::number_capability("colors");
   caps.colours = colours > 0 ? colours : 0;

@@ -16,9 +16,6 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-constexpr int COLS = 120;
-constexpr int ROWS = 40;
-
 // The cells outside the 80x25 screen whose background is not the theme's, or that hold a
 // glyph, as "col,row" (empty when there are none).
 std::string outside_not_theme(const Screen& scr, int theme_bg) {
@@ -47,9 +44,12 @@ std::string inside_theme(const Screen& scr, int theme_bg) {
 // in the default background in that colour, so that the client's pane tells them from the
 // PC's black (0). Light: the PC's own colours fill the screen, the theme shows only
 // outside. Dark: the PC's black is the theme's background (17, a dark blue), never an
-// explicit black. As tmux-256color (no bce said, erases painted all the same) and as
-// xterm-256color (bce).
+// explicit black. As tmux-256color (no bce said, erases painted all the same: at 80x25
+// the light theme's blanks are erased in black) and as xterm-256color (bce).
 TEST(TerminalOutsideBox, TheTerminalsOwnBackgroundOutsideTheScreenOnEveryTheme) {
+  struct Size {
+    int cols, rows;
+  };
   struct Theme {
     const char* what;
     const char* style;
@@ -57,46 +57,49 @@ TEST(TerminalOutsideBox, TheTerminalsOwnBackgroundOutsideTheScreenOnEveryTheme) 
     bool light;
   };
   const Theme themes[] = {{"light", "bg=brightwhite", 15, true}, {"dark", "bg=colour17", 17, false}};
-  for (const char* term : {"tmux-256color", "xterm-256color"}) {
-    for (const Theme& theme : themes) {
-      const std::string what = std::string(theme.what) + ", " + term;
-      TempDir dir{"outside"};
-      tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
-      Session inner({.command = "./vellix",
-                     .workdir = dir.path(),
-                     .env = {{"TERM", term}},
-                     .cols = COLS,
-                     .rows = ROWS,
-                     .window_style = theme.style});
-      ASSERT_TRUE(inner.wait_for_text("Top Of File")) << what;
-      Session outer({.command = inner.attach_command(), .cols = COLS, .rows = ROWS});
-      auto settled = [&](const char* step) {
-        const Screen mine = inner.capture();
-        EXPECT_TRUE(outer.wait_until([&](const Screen& scr) {
-          return scr.text() == mine.text() && outside_not_theme(scr, theme.bg).empty();
-        })) << what << ", " << step << ":" << outside_not_theme(outer.capture(), theme.bg);
-        const Screen scr = outer.capture();
-        // The cursor block: a blank in the theme's black.
-        EXPECT_EQ(scr.cell(80, 25).glyph, " ") << what << ", " << step;
-        EXPECT_EQ(scr.cell(80, 25).style.bg, theme.light ? 0 : theme.bg) << what << ", " << step;
-        if (theme.light)
-          EXPECT_EQ(inside_theme(scr, theme.bg), "") << what << ", " << step;
-        else
-          EXPECT_EQ(inside_theme(scr, 0), "") << what << ", " << step << ": explicit black";
-      };
-      settled("the first page");
-      for (int i = 1; i <= 3; ++i) {
-        const Screen before = inner.capture();
-        inner.send_keys({"Down"});
-        ASSERT_TRUE(inner.wait_until([&](const Screen& scr) { return scr.text() != before.text(); }))
-            << what;
-        settled(("Down " + std::to_string(i)).c_str());
+  for (const Size size : {Size{120, 40}, Size{80, 25}}) {
+    for (const char* term : {"tmux-256color", "xterm-256color"}) {
+      for (const Theme& theme : themes) {
+        const std::string what = std::string(theme.what) + ", " + term + ", " +
+                                 std::to_string(size.cols) + "x" + std::to_string(size.rows);
+        TempDir dir{"outside"};
+        tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+        Session inner({.command = "./vellix",
+                       .workdir = dir.path(),
+                       .env = {{"TERM", term}},
+                       .cols = size.cols,
+                       .rows = size.rows,
+                       .window_style = theme.style});
+        ASSERT_TRUE(inner.wait_for_text("Top Of File")) << what;
+        Session outer({.command = inner.attach_command(), .cols = size.cols, .rows = size.rows});
+        auto settled = [&](const char* step) {
+          const Screen mine = inner.capture();
+          EXPECT_TRUE(outer.wait_until([&](const Screen& scr) {
+            return scr.text() == mine.text() && outside_not_theme(scr, theme.bg).empty();
+          })) << what << ", " << step << ":" << outside_not_theme(outer.capture(), theme.bg);
+          const Screen scr = outer.capture();
+          // The cursor block: a blank in the theme's black.
+          EXPECT_EQ(scr.cell(80, 25).glyph, " ") << what << ", " << step;
+          EXPECT_EQ(scr.cell(80, 25).style.bg, theme.light ? 0 : theme.bg) << what << ", " << step;
+          if (theme.light)
+            EXPECT_EQ(inside_theme(scr, theme.bg), "") << what << ", " << step;
+          else
+            EXPECT_EQ(inside_theme(scr, 0), "") << what << ", " << step << ": explicit black";
+        };
+        settled("the first page");
+        for (int i = 1; i <= 3; ++i) {
+          const Screen before = inner.capture();
+          inner.send_keys({"Down"});
+          ASSERT_TRUE(inner.wait_until([&](const Screen& scr) { return scr.text() != before.text(); }))
+              << what;
+          settled(("Down " + std::to_string(i)).c_str());
+        }
+        inner.send_keys({"NPage"});
+        ASSERT_TRUE(inner.wait_for_text("Mid Of File")) << what;
+        settled("PgDn");
+        inner.send_keys({"Escape"});
+        EXPECT_EQ(inner.wait_exit(), 0) << what;
       }
-      inner.send_keys({"NPage"});
-      ASSERT_TRUE(inner.wait_for_text("Mid Of File")) << what;
-      settled("PgDn");
-      inner.send_keys({"Escape"});
-      EXPECT_EQ(inner.wait_exit(), 0) << what;
     }
   }
 }
