@@ -19,13 +19,8 @@ std::vector<std::string> end_texts;
 bool halt_throws = false;
 void (*work_progress_hook)() = nullptr;
 void (*display_shutdown)() = nullptr;
+void (*end_wait)() = nullptr;
 
-// An end text as the screen showed it: code page 437 bytes above 127 become their glyphs
-// in UTF-8 where the locale is UTF-8 (the terminal presenter or the script start set it),
-// else ASCII look-alikes; ASCII stays as it is.
-std::string shown_on_standard_error(const std::string& text) {
-  return cp437_to_text(text, host_text_is_utf8(), AsciiKept::All);
-}
 
 }  // namespace
 
@@ -36,6 +31,8 @@ void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(ho
 void set_work_progress_hook(void (*hook)()) { work_progress_hook = hook; }
 
 void set_display_shutdown(void (*shutdown)()) { display_shutdown = shutdown; }
+
+void set_end_wait(void (*wait)()) { end_wait = wait; }
 
 void work_progress() {
   if (work_progress_hook != nullptr) work_progress_hook();
@@ -54,13 +51,15 @@ void halt(int exit_code) {
   end_texts.clear();
   if (halt_throws) throw test_seams::ProgramExit{exit_code};
 
-  for (const std::string& text : texts) {
-    const std::string shown = shown_on_standard_error(text);
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fputc('\n', stderr);
-  }
+  // An end text as the screen showed it: code page 437 bytes above 127 as their glyphs
+  // where the host shows them (the locale that the terminal presenter or the script start
+  // set), ASCII as it is.
+  for (const std::string& text : texts) write_host_line(stderr, text, AsciiKept::All);
   std::fflush(stdout);
   std::fflush(stderr);
+  // A failure that the program ended with (not a break) stays readable where the window
+  // would close with the program.
+  if (end_wait != nullptr && !texts.empty() && exit_code != 0 && exit_code != 255) end_wait();
   std::_Exit(exit_code & 0xFF);
 }
 

@@ -35,6 +35,11 @@ void add_end_hook(std::function<void()> hook);
 // What gives the display back at the end; the console sets it when it starts.
 void set_display_shutdown(void (*shutdown)());
 
+// What an end with a failure's texts (an exit code other than 0 and 255) does after
+// writing them: the host sets it where the program's window closes with it (a console of
+// its own on Windows), to wait for a key there. Nothing is done while none is set.
+void set_end_wait(void (*wait)());
+
 // Long work (file operations) reports here now and then, so that the screen can reach the
 // terminal while it runs; the console sets the hook. Costs a call when nothing is set.
 void set_work_progress_hook(void (*hook)());
