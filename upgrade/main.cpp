@@ -8,7 +8,8 @@
 int main(int argc, char** argv) {
   platform::begin_process("zxxfer");
   if (argc > 1) upgrade::run_command_line(argc, argv);
-  platform::program_start("zxxfer");
+  // Row 1 is a frame line: the window's title names the program instead.
+  platform::program_start("zxxfer", upgrade::name_and_version());
   upgrade::UpgradeState state;
   upgrade::run_on_terminal(state);
 }
