@@ -81,9 +81,10 @@ std::string argument_name(std::string_view program, std::string_view what,
 
 void write_line(std::FILE* stream, std::string_view cp437) {
   console::check_break();
-  const std::string text = shown_text(cp437) + "\n";
-  std::fwrite(text.data(), 1, text.size(), stream);
-  if (stream == stdout) note_output_error();
+  const bool written = platform::write_host_line(stream, cp437, platform::AsciiKept::Printable);
+  if (stream != stdout) return;
+  note_output_error();
+  if (!written && output_error == 0) output_error = EIO;
 }
 
 std::string file_line(std::string_view program, std::string_view dos_name,

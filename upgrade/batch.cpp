@@ -62,9 +62,8 @@ constexpr std::string_view HELP_BODY =
   script::end_run("zxxfer", exit_code_after_upgrade(state));
 }
 
-// "zxxfer 2.20": the version that the release's tag names.
 [[noreturn]] void print_version() {
-  script::write_output("zxxfer " + script::version_in_tag(RELEASE_TAG) + "\n");
+  script::write_output(name_and_version() + "\n");
   script::end_run("zxxfer", 0);
 }
 
@@ -83,6 +82,8 @@ constexpr option LONG_OPTIONS[] = {
 }
 
 }  // namespace
+
+std::string name_and_version() { return "zxxfer " + script::version_in_tag(RELEASE_TAG); }
 
 // Options are read as GNU tools read them: in any order, --show's FILE as --show=FILE or
 // the next argument, -- ending the options; --help and --version answer as soon as they come.

@@ -10,7 +10,8 @@ int main(int argc, char** argv) {
   platform::take_host_arguments(argc, argv);
   platform::begin_process("zxxfer");
   if (argc > 1) upgrade::run_command_line(argc, argv);
-  platform::program_start("zxxfer");
+  // Row 1 is a frame line: the window's title names the program instead.
+  platform::program_start("zxxfer", upgrade::name_and_version());
   upgrade::UpgradeState state;
   upgrade::run_on_terminal(state);
 }

@@ -16,7 +16,7 @@ namespace platform {
 
 // Without a terminal on both sides there is nothing to show the screen on or to read keys
 // from: one line on standard error, and nothing else is touched.
-void program_start(std::string_view name) {
+void program_start(std::string_view name, std::string_view title) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     const std::string line =
         std::string(name) + ": standard input and output must be a terminal\n";
@@ -26,7 +26,7 @@ void program_start(std::string_view name) {
   own_path();
   install_break_handlers();
   terminal_session::install_signal_handlers();
-  console::start(make_terminal_presenter(std::string(name)));
+  console::start(make_terminal_presenter(std::string(name), std::string(title)));
   console::present_during_work(true);
 }
 

@@ -63,9 +63,10 @@ TerminalOutput::TerminalOutput(TerminalCaps caps, DrawStyle style, Sink sink, in
 
 // After a resize (or another program's output) the terminal may have reset its region,
 // its look and its cursor's visibility, and moved its cursor.
-void TerminalOutput::resized(int term_rows, int hidden_rows) {
+void TerminalOutput::resized(int term_rows, int hidden_rows, int term_cols) {
   term_rows_ = term_rows;
   hidden_rows_ = hidden_rows;
+  term_cols_ = term_cols;
   shadow_valid_ = false;
   row_ = col_ = 0;
   look_known_ = false;
@@ -114,7 +115,24 @@ TerminalOutput::Look TerminalOutput::look_of(std::uint8_t attr) const {
   return look;
 }
 
-// The cell as it is to be drawn; a trailing blank stays the terminal's own blank.
+// A solid block shows nothing but its foreground: as a blank in that colour, the font's
+// block cannot leave a seam of the background under it. The PC's black is the theme's,
+// as everywhere.
+TerminalOutput::Look TerminalOutput::block_look(std::uint8_t attr) const {
+  const int fg = attr & 0x0F;
+  Look look;
+  if (style_.mono) {
+    if ((fg & 7) != 0) look.flags = REVERSE;
+    return look;
+  }
+  if (fg == 0 && !style_.pc_colours) return look;
+  look.bg = ANSI_OF_PC[fg & 7] + ((fg & 8) && caps_.colours >= 16 ? 8 : 0);
+  look.fg = look.bg;
+  return look;
+}
+
+// The cell as it is to be drawn; a trailing blank stays the terminal's own blank. The
+// cursor block in the bottom right cell is drawn as a blank of its colour.
 TerminalOutput::Target TerminalOutput::target_at(const std::uint8_t* cells, int col, int row,
                                                  int trailing_from) const {
   int at = ScreenMemory::offset(col, row);
@@ -122,6 +140,10 @@ TerminalOutput::Target TerminalOutput::target_at(const std::uint8_t* cells, int 
   t.ch = cells[at];
   t.trailing = col >= trailing_from;
   t.look = t.trailing ? erase_look() : look_of(cells[at + 1]);
+  if (col == SCREEN_COLS && row == SCREEN_ROWS && t.ch == SOLID_BLOCK) {
+    t.ch = ' ';
+    t.look = block_look(cells[at + 1]);
+  }
   return t;
 }
 
@@ -171,11 +193,12 @@ void TerminalOutput::redraw_prefix() {
   }
   ShadowCell blank;
   if (!caps_.clear.empty()) {
-    prepare_erase();
+    // A clear that reaches cells outside the screen is made in the default colours.
+    if (box_fills_terminal()) prepare_erase();
     emit(caps_.clear);
     row_ = first_row();  // clear homes the cursor
     col_ = 1;
-    blank.look = erase_look();
+    blank.look = box_fills_terminal() ? erase_look() : Look{};
     blank.known = look_known_;
   } else {
     row_ = col_ = 0;
@@ -338,12 +361,22 @@ void TerminalOutput::diff_row(const std::uint8_t* cells, int row) {
 
 // One cell written. The last column leaves the cursor where the terminal's wrap rules put
 // it, so it counts as unknown; where writing it would wrap at once onto a row that
-// scrolls, autowrap is turned off around it, or the cell is left out.
+// scrolls, autowrap is turned off around it; failing that a blank is made by an erase
+// where that paints its colour (bce, or the default background), or the cell is left out.
 void TerminalOutput::put_cell(int col, int row, const Target& t) {
   bool wrap_off = false;
-  if (col == SCREEN_COLS && caps_.am && !caps_.xenl &&
+  if (col == SCREEN_COLS && !wide() && caps_.am && !caps_.xenl &&
       (row == last_row() || row == region_bottom_ || region_bottom_ == 0)) {
-    if (caps_.rmam.empty() || caps_.smam.empty()) return;
+    if (caps_.rmam.empty() || caps_.smam.empty()) {
+      if (glyph_[t.ch] != " " || t.look.flags != 0 || caps_.el.empty() ||
+          !(caps_.bce || t.look.bg < 0))
+        return;
+      move_to(row, col);
+      set_look(t.look);
+      emit(caps_.el);
+      shadow_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)] = {t.ch, t.look, true};
+      return;
+    }
     wrap_off = true;
   }
   move_to(row, col);
@@ -487,7 +520,11 @@ void TerminalOutput::set_look(const Look& want) {
 std::string TerminalOutput::erase_prefix() const {
   const Look want = erase_look();
   if (look_known_ && look_.bg == want.bg && (look_.flags & ~(BOLD | BLINK)) == 0) return {};
-  if (style_.pc_colours && !style_.mono && !caps_.bce) return {};
+  // Such a terminal erases to its default background whatever the look, as terminfo says:
+  // the cells it erases are all written again. Some (tmux) paint the current background
+  // all the same, so where an erase reaches columns outside the screen, the default look
+  // is set for it.
+  if (style_.pc_colours && !style_.mono && !caps_.bce && !wide()) return {};
   const bool reset = !look_known_ || look_.flags != 0 || (want.fg < 0 && look_.fg >= 0) ||
                      (want.bg < 0 && look_.bg >= 0);
   std::string bytes = reset ? caps_.sgr0 : std::string();
@@ -508,15 +545,16 @@ void TerminalOutput::prepare_erase() {
 
 // The look of a cell just erased (after prepare_erase): black where the terminal paints
 // the erase's background and the PC's colours are drawn, else the default background.
+// Where the erase would reach columns outside the screen, it is always the default one.
 TerminalOutput::Look TerminalOutput::erase_look() const {
-  if (style_.pc_colours && !style_.mono && caps_.bce) return Look{ANSI_OF_PC[7], 0, 0};
+  if (style_.pc_colours && !style_.mono && caps_.bce && !wide()) return Look{ANSI_OF_PC[7], 0, 0};
   return Look{};
 }
 
 // True when an erased cell shows the PC's black: the terminal's background stands for it,
 // or the terminal paints erased cells in the black of the current look.
 bool TerminalOutput::erases_to_black() const {
-  return !style_.pc_colours || style_.mono || caps_.bce;
+  return !style_.pc_colours || style_.mono || (caps_.bce && !wide());
 }
 
 // The scroll region set, if it is not already; the cursor is then anywhere.
@@ -529,7 +567,7 @@ void TerminalOutput::set_region(int top, int bottom) {
 }
 
 void TerminalOutput::show_notice(int term_cols, int term_rows, std::string_view text) {
-  resized(term_rows);
+  resized(term_rows, 0, term_cols);
   emit(caps_.sgr0);
   look_ = Look{};
   look_known_ = !caps_.sgr0.empty();
@@ -545,12 +583,12 @@ void TerminalOutput::show_notice(int term_cols, int term_rows, std::string_view 
   flush();
 }
 
-// The title row's text, its blanks at both ends left out, as the terminal's title; sent
-// only when it changed.
+// The title row's text, its blanks at both ends left out, as the terminal's title (or the
+// program's own title where it has one); sent only when it changed.
 void TerminalOutput::send_title(const std::uint8_t* cells) {
   if (!caps_.title) return;
-  std::string text;
-  int first = 1, last = SCREEN_COLS;
+  std::string text = fixed_title_;
+  int first = 1, last = fixed_title_.empty() ? SCREEN_COLS : 0;
   while (first <= last && is_blank(cells[ScreenMemory::offset(first, 1)])) ++first;
   while (last >= first && is_blank(cells[ScreenMemory::offset(last, 1)])) --last;
   for (int col = first; col <= last; ++col) {
@@ -573,7 +611,7 @@ void TerminalOutput::set_style(DrawStyle style) {
     glyph_[static_cast<std::size_t>(b)] =
         style_.utf8 ? utf8_of(cp437_to_unicode(byte)) : std::string(1, cp437_to_ascii(byte));
   }
-  resized(term_rows_, hidden_rows_);
+  resized(term_rows_, hidden_rows_, term_cols_);
 }
 
 void TerminalOutput::ring_bell() {

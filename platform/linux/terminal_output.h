@@ -55,8 +55,13 @@ class TerminalOutput {
 
   // The terminal changed its size, or shows what others wrote: nothing it shows can be
   // trusted any more. With hidden_rows 1 (a terminal of 24 rows) terminal row 1 shows
-  // screen row 2, and the text of screen row 1 goes into the terminal's title.
-  void resized(int term_rows, int hidden_rows = 0);
+  // screen row 2, and the text of screen row 1 goes into the terminal's title. Cells
+  // beyond the screen's 80 columns and below its rows keep the terminal's own background.
+  void resized(int term_rows, int hidden_rows = 0, int term_cols = SCREEN_COLS);
+
+  // The terminal's title where screen row 1 is not shown: this text instead of that row's
+  // (a program whose row 1 is a frame line names itself there). Empty: the row's text.
+  void set_title(std::string title) { fixed_title_ = std::move(title); }
 
   // Clears the terminal and shows one line of text centred on it, the cursor hidden. The
   // next present redraws everything.
@@ -88,6 +93,7 @@ class TerminalOutput {
   };
 
   Look look_of(std::uint8_t attr) const;
+  Look block_look(std::uint8_t attr) const;
   Target target_at(const std::uint8_t* cells, int col, int row, int trailing_from) const;
   bool matches(const ShadowCell& have, const Target& want) const;
 
@@ -111,6 +117,11 @@ class TerminalOutput {
   // The screen rows the terminal shows: first_row() to last_row().
   int first_row() const { return 1 + hidden_rows_; }
   int last_row() const { return term_rows_ + hidden_rows_; }
+  // Columns right of the screen: an erase to the line's end or a row scrolled in reaches
+  // them, so neither may paint a colour there.
+  bool wide() const { return term_cols_ > SCREEN_COLS; }
+  // The terminal shows nothing but the screen: a clear reaches no cell outside it.
+  bool box_fills_terminal() const { return !wide() && last_row() <= SCREEN_ROWS; }
   void emit(const std::string& s) { out_ += s; }
   void flush();
 
@@ -119,6 +130,7 @@ class TerminalOutput {
   Sink sink_;
   int term_rows_;
   int hidden_rows_ = 0;
+  int term_cols_ = SCREEN_COLS;
   std::array<std::string, 256> glyph_;
   std::array<ShadowCell, SCREEN_COLS * SCREEN_ROWS> shadow_{};
   bool shadow_valid_ = false;
@@ -131,6 +143,7 @@ class TerminalOutput {
   // The region a full redraw leaves set for the next scroll: the rows that the screen
   // memory's last row move scrolled (0 until one did: the whole terminal).
   int preferred_top_ = 0, preferred_bottom_ = 0;
+  std::string fixed_title_;
   std::string title_sent_;
   bool title_known_ = false;
   std::string out_;

@@ -104,17 +104,18 @@ bool takes_title_strings(const char* name) {
   return std::strncmp(name, "linux", 5) != 0 && std::strncmp(name, "con", 3) != 0;
 }
 
-// What the session sends to take the terminal and give it back.
-SessionCaps read_session_capabilities(const char* name) {
+// What the session sends to take the terminal and give it back; the strings that the
+// terminal output has read already are taken from there.
+SessionCaps read_session_capabilities(const char* name, const TerminalCaps& output) {
   SessionCaps caps;
   caps.smcup = string_capability("smcup");
   caps.rmcup = string_capability("rmcup");
   caps.smkx = string_capability("smkx");
   caps.rmkx = string_capability("rmkx");
-  caps.csr = string_capability("csr");
-  caps.clear = string_capability("clear");
-  caps.sgr0 = string_capability("sgr0");
-  caps.cnorm = string_capability("cnorm");
+  caps.csr = output.csr;
+  caps.clear = output.clear;
+  caps.sgr0 = output.sgr0;
+  caps.cnorm = output.cnorm;
   caps.title_stack = takes_title_strings(name);
   // The wheel as arrows and bracketed paste go with the private modes of an xterm-like
   // alternate screen.
@@ -123,8 +124,17 @@ SessionCaps read_session_capabilities(const char* name) {
   return caps;
 }
 
-// What our terminal output needs to know of the terminal, from terminfo and the line's
-// output modes.
+// tmux paints erased and scrolled-in cells in the current background, as bce says, though
+// its terminfo types do not say so: its own types, and screen's inside tmux ($TMUX set).
+// GNU screen, whose types those are too, erases to the default background.
+bool paints_erases(const char* name) {
+  if (std::strncmp(name, "tmux", 4) == 0) return true;
+  const char* tmux = std::getenv("TMUX");
+  return std::strncmp(name, "screen", 6) == 0 && tmux != nullptr && *tmux != '\0';
+}
+
+// What our terminal output needs to know of the terminal, from terminfo. The line's
+// output modes are read once the session has set them (lf_returns).
 TerminalCaps read_capabilities(const char* name) {
   TerminalCaps caps;
   caps.cup = string_capability("cup");
@@ -152,13 +162,10 @@ TerminalCaps read_capabilities(const char* name) {
   caps.bel = string_capability("bel");
   caps.am = flag_capability("am");
   caps.xenl = flag_capability("xenl");
-  caps.bce = flag_capability("bce");
+  caps.bce = flag_capability("bce") || paints_erases(name);
   caps.title = takes_title_strings(name);
   int colours = terminfo::number_capability("colors");
   caps.colours = colours > 0 ? colours : 0;
-  struct termios modes;
-  if (tcgetattr(STDOUT_FILENO, &modes) == 0)
-    caps.lf_returns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
   return caps;
 }
 
@@ -168,7 +175,7 @@ void write_to_terminal(std::string_view bytes) { write_all(STDOUT_FILENO, bytes)
 
 class TerminalPresenter : public Presenter {
  public:
-  explicit TerminalPresenter(const std::string& program);
+  TerminalPresenter(const std::string& program, const std::string& title);
   ~TerminalPresenter() override { shutdown(); }
 
   void present(const ScreenMemory& screen) override;
@@ -213,7 +220,7 @@ class TerminalPresenter : public Presenter {
 };
 
 // Takes the terminal: raw keys without echo, the alternate screen, the colours it has.
-TerminalPresenter::TerminalPresenter(const std::string& program) {
+TerminalPresenter::TerminalPresenter(const std::string& program, const std::string& title) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = host_text_is_utf8();
 
@@ -221,7 +228,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   const TerminalType type = look_up_terminal_type(name);
   if (type != TerminalType::Usable) refuse_terminal(program, type, name);
   TerminalCaps caps = read_capabilities(name);
-  const SessionCaps session_caps = read_session_capabilities(name);
+  const SessionCaps session_caps = read_session_capabilities(name, caps);
   fallback_rows_ = std::max(terminfo::number_capability("lines"), 1);
   fallback_cols_ = std::max(terminfo::number_capability("cols"), 1);
   // The key strings come from terminfo while it is loaded.
@@ -243,6 +250,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   mode_ = (no_color != nullptr && *no_color != '\0') || caps.colours < 8 ? 7 : 3;
   style_ = DrawStyle{utf8, mode_ == 7, true};
   output_ = std::make_unique<TerminalOutput>(caps, style_, write_to_terminal, term_rows_);
+  output_->set_title(title);
 
   // The screen memory starts blank in attribute 7; the alternate screen shows it blank
   // already, and the first present draws everything.
@@ -250,7 +258,7 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
     cells_[static_cast<std::size_t>(i)] = ' ';
     cells_[static_cast<std::size_t>(i) + 1] = 7;
   }
-  output_->resized(term_rows_, hidden_rows());
+  output_->resized(term_rows_, hidden_rows(), term_cols_);
   if (too_small()) redraw();
 }
 
@@ -323,7 +331,7 @@ void TerminalPresenter::present(const ScreenMemory& screen) {
 // what another program's output did to it.
 void TerminalPresenter::redraw() {
   choose_colours();
-  output_->resized(term_rows_, hidden_rows());
+  output_->resized(term_rows_, hidden_rows(), term_cols_);
   if (!down_) terminal_session::resized(term_rows_);
   if (too_small()) {
     // A screen too small for 80x24 would show a garbled page: a notice stands there instead.
@@ -438,8 +446,9 @@ void TerminalPresenter::shutdown() {
 }  // namespace
 
 // The presenter that the real programs run on.
-std::unique_ptr<Presenter> make_terminal_presenter(const std::string& program) {
-  return std::make_unique<TerminalPresenter>(program);
+std::unique_ptr<Presenter> make_terminal_presenter(const std::string& program,
+                                                   const std::string& title) {
+  return std::make_unique<TerminalPresenter>(program, title);
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +35,12 @@ std::string cp437_to_text(std::string_view cp437, bool utf8, AsciiKept kept);
 // Whether the host's text is UTF-8: on Linux, the character set of the locale in effect.
 // Asked anew at each call; the host answers it.
 bool host_text_is_utf8();
+
+// Writes code page 437 text and a line end to a standard stream as the host shows it: to
+// a Windows console its glyphs through the console's own wide write, elsewhere the bytes
+// of cp437_to_text (and on Windows under code page 437 the bytes themselves). The stream's
+// buffer goes out first. False when not all of it was written. The host answers it.
+bool write_host_line(std::FILE* stream, std::string_view cp437, AsciiKept kept);
 
 // How text to be read back into code page 437 is encoded: UTF-8, or the encoding of the
 // program's locale (LC_CTYPE as set; UTF-8 where its character set is, else as mbrtowc

@@ -24,13 +24,7 @@ std::string name_of_program;
 bool halt_throws = false;
 void (*work_progress_hook)() = nullptr;
 void (*display_shutdown)() = nullptr;
-
-// An end text as the screen showed it: code page 437 bytes above 127 become their glyphs
-// in UTF-8 where the locale is UTF-8 (the terminal presenter or the script start set it),
-// else ASCII look-alikes; ASCII stays as it is.
-std::string shown_on_standard_error(const std::string& text) {
-  return cp437_to_text(text, host_text_is_utf8(), AsciiKept::All);
-}
+void (*end_wait)() = nullptr;
 
 }  // namespace
 
@@ -47,6 +41,8 @@ void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(ho
 void set_work_progress_hook(void (*hook)()) { work_progress_hook = hook; }
 
 void set_display_shutdown(void (*shutdown)()) { display_shutdown = shutdown; }
+
+void set_end_wait(void (*wait)()) { end_wait = wait; }
 
 void work_progress() {
   if (work_progress_hook != nullptr) work_progress_hook();
@@ -65,14 +61,23 @@ void halt(int exit_code) {
   end_texts.clear();
   if (halt_throws) throw test_seams::ProgramExit{exit_code};
 
+  // An end text as the screen showed it: code page 437 bytes above 127 as their glyphs
+  // where the host shows them (the locale that the terminal presenter or the script start
+  // set), ASCII as it is. A line in the host's own text (a file's name, the system's
+  // reason) goes out as it is.
   for (const EndText& text : texts) {
-    const std::string shown =
-        text.form == EndTextForm::Cp437 ? shown_on_standard_error(text.text) : text.text;
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fputc('\n', stderr);
+    if (text.form == EndTextForm::Cp437) {
+      write_host_line(stderr, text.text, AsciiKept::All);
+    } else {
+      std::fwrite(text.text.data(), 1, text.text.size(), stderr);
+      std::fputc('\n', stderr);
+    }
   }
   std::fflush(stdout);
   std::fflush(stderr);
+  // A failure that the program ended with (not a break) stays readable where the window
+  // would close with the program.
+  if (end_wait != nullptr && !texts.empty() && exit_code != 0 && exit_code != 255) end_wait();
   std::_Exit(exit_code & 0xFF);
 }
 

@@ -13,8 +13,9 @@ namespace platform {
 // Starts a program on the host's real terminal: standard input and output must be
 // terminals (else a one-line error on standard error and exit code 1), the break and crash
 // signals are set up and the console starts on the host's presenter. name: the program's
-// name for the error line.
-void program_start(std::string_view name);
+// name for the error line. title: the window's title where the screen's row 1 is not shown
+// (a terminal of 24 rows); empty, that row's text is the title.
+void program_start(std::string_view name, std::string_view title = {});
 
 // The running program's own file, read once at start; empty when it cannot be read or
 // names a file that is gone. A host path, never cut or mapped.
@@ -40,6 +41,11 @@ void add_end_hook(std::function<void()> hook);
 
 // What gives the display back at the end; the console sets it when it starts.
 void set_display_shutdown(void (*shutdown)());
+
+// What an end with a failure's texts (an exit code other than 0 and 255) does after
+// writing them: the host sets it where the program's window closes with it (a console of
+// its own on Windows), to wait for a key there. Nothing is done while none is set.
+void set_end_wait(void (*wait)());
 
 // Long work (file operations) reports here now and then, so that the screen can reach the
 // terminal while it runs; the console sets the hook. Costs a call when nothing is set.

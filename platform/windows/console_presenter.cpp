@@ -87,13 +87,14 @@ class BufferSink : public ConsoleSink {
 class ConsolePresenter : public Presenter {
  public:
   ConsolePresenter(HANDLE input, HANDLE user_output, HANDLE buffer, DWORD user_input_mode,
-                   std::wstring user_title)
+                   std::wstring user_title, const std::wstring& title)
       : input_(input),
         user_output_(user_output),
         buffer_(buffer),
         user_input_mode_(user_input_mode),
         sink_(buffer, std::move(user_title)),
         screen_(sink_) {
+    screen_.set_title(title);
     take_size();
     take_ctrl_c_as_key(input_);
   }
@@ -246,7 +247,7 @@ void ConsolePresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& keys
 
 }  // namespace
 
-std::unique_ptr<Presenter> make_console_presenter() {
+std::unique_ptr<Presenter> make_console_presenter(const std::wstring& title) {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD input_mode = 0, output_mode = 0;
@@ -255,8 +256,8 @@ std::unique_ptr<Presenter> make_console_presenter() {
       CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (buffer == INVALID_HANDLE_VALUE) return nullptr;
-  std::wstring title(TITLE_LEN_MAX, L'\0');
-  title.resize(GetConsoleTitleW(title.data(), static_cast<DWORD>(title.size())));
+  std::wstring user_title(TITLE_LEN_MAX, L'\0');
+  user_title.resize(GetConsoleTitleW(user_title.data(), static_cast<DWORD>(user_title.size())));
   if (!SetConsoleActiveScreenBuffer(buffer)) {
     CloseHandle(buffer);
     return nullptr;
@@ -264,7 +265,8 @@ std::unique_ptr<Presenter> make_console_presenter() {
   // Keys as records, Ctrl-C among them; resizes reported; the user's quick edit kept.
   SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS |
                             (input_mode & (ENABLE_QUICK_EDIT_MODE | ENABLE_INSERT_MODE)));
-  return std::make_unique<ConsolePresenter>(input, output, buffer, input_mode, std::move(title));
+  return std::make_unique<ConsolePresenter>(input, output, buffer, input_mode,
+                                            std::move(user_title), title);
 }
 
 }  // namespace platform::windows_console

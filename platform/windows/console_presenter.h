@@ -12,7 +12,8 @@
 namespace platform::windows_console {
 
 // The presenter on this process's console; nullptr when standard input or output is no
-// console. The user's console is taken at once.
-std::unique_ptr<Presenter> make_console_presenter();
+// console. The user's console is taken at once. title: the console's title where the
+// screen's row 1 is not shown; empty, that row's text.
+std::unique_ptr<Presenter> make_console_presenter(const std::wstring& title = {});
 
 }  // namespace platform::windows_console

@@ -16,8 +16,15 @@ constexpr std::uint8_t SOLID_BLOCK = 0xDB;
 
 bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 0xFF; }
 
-CHAR_INFO cell_of(std::uint8_t ch, std::uint8_t attr) {
+// The cursor block in the bottom right cell shows as a blank of its colour, as on a
+// terminal: a font's block can leave a seam of the background under it.
+CHAR_INFO cell_of(std::uint8_t ch, std::uint8_t attr, int col, int row) {
   CHAR_INFO cell{};
+  if (ch == SOLID_BLOCK && col == SCREEN_COLS && row == SCREEN_ROWS) {
+    cell.Char.UnicodeChar = L' ';
+    cell.Attributes = static_cast<WORD>((attr & 0x0F) << 4);
+    return cell;
+  }
   cell.Char.UnicodeChar = static_cast<WCHAR>(cp437_to_unicode(ch));
   cell.Attributes = attr;
   return cell;
@@ -169,7 +176,7 @@ void ConsoleScreen::write_all() {
   for (int row = offset; row <= SCREEN_ROWS; ++row)
     for (int col = 1; col <= SCREEN_COLS; ++col) {
       const int at = ScreenMemory::offset(col, row);
-      cells.push_back(cell_of(wanted_[at], wanted_[at + 1]));
+      cells.push_back(cell_of(wanted_[at], wanted_[at + 1], col, row));
     }
   sink_.write_cells(0, 0, SCREEN_COLS, rows, cells.data());
   cells_written_ += cells.size();
@@ -182,7 +189,7 @@ void ConsoleScreen::write_span(int row, int first_col, int last_col) {
   std::vector<CHAR_INFO> cells;
   for (int col = first_col; col <= last_col; ++col) {
     const int at = ScreenMemory::offset(col, row);
-    cells.push_back(cell_of(wanted_[at], wanted_[at + 1]));
+    cells.push_back(cell_of(wanted_[at], wanted_[at + 1], col, row));
     shown_[at] = wanted_[at];
     shown_[at + 1] = wanted_[at + 1];
   }
@@ -191,10 +198,13 @@ void ConsoleScreen::write_span(int row, int first_col, int last_col) {
   cells_written_ += cells.size();
 }
 
-// At 24 rows, row 1's text without its blanks at both ends; else the user's own title.
+// At 24 rows, row 1's text without its blanks at both ends (or the program's own title);
+// else the user's own title.
 void ConsoleScreen::show_title() {
   std::wstring text;
-  if (first_row() == 2) {
+  if (first_row() == 2 && !fixed_title_.empty()) {
+    text = fixed_title_;
+  } else if (first_row() == 2) {
     int first = 1, last = SCREEN_COLS;
     while (first <= last && is_blank(wanted_[ScreenMemory::offset(first, 1)])) ++first;
     while (last >= first && is_blank(wanted_[ScreenMemory::offset(last, 1)])) --last;

@@ -50,6 +50,9 @@ class ConsoleScreen {
   // Draws everything anew from the last screen shown (Ctrl-L, a resize).
   void redraw();
 
+  // The title where row 1 is not shown: this text instead of that row's; empty, the row's.
+  void set_title(std::wstring title) { fixed_title_ = std::move(title); }
+
   // Cells written with write_cells since the start, for the figures.
   std::uint64_t cells_written() const { return cells_written_; }
 
@@ -72,6 +75,7 @@ class ConsoleScreen {
   bool notice_shown_ = false;
   int cursor_col_ = 1;
   int cursor_row_ = 1;
+  std::wstring fixed_title_;
   std::wstring title_;
   bool title_known_ = false;
   const ScreenMemory* last_screen_ = nullptr;

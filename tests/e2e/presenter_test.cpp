@@ -62,10 +62,11 @@ TEST(Presenter, DrawsEveryGlyphAndColourPair) {
   EXPECT_EQ(scr.cell(1, 21).glyph, "B");
   EXPECT_TRUE(scr.cell(1, 21).style.blink);
   EXPECT_EQ(tmux_harness::pc_attribute(scr.cell(1, 21).style), 0x8E);
-  EXPECT_EQ(scr.cell(80, 25).glyph, "█");
-  EXPECT_EQ(tmux_harness::pc_attribute(scr.cell(80, 25).style), 0x70);
-  // The cursor sits on the block in column 80 of row 25, where it cannot be seen: the
-  // terminal's is hidden (and left where the drawing ended).
+  // The cursor block in column 80 of row 25 (black on light grey) shows as a blank of its
+  // black, which on this dark theme is the terminal's own background. The cursor sits on
+  // it, where it cannot be seen: the terminal's is hidden (and left where the drawing ended).
+  EXPECT_EQ(scr.cell(80, 25).glyph, " ");
+  EXPECT_EQ(scr.cell(80, 25).style.bg, -1);
   EXPECT_EQ(show(s, "#{cursor_flag}"), "0\n");
 
   s.send_keys({"Escape"});
@@ -88,9 +89,12 @@ TEST(Presenter, MonochromeWhenColourIsOffOrMissing) {
     EXPECT_TRUE(s.wait_for_text(c.mode_line)) << c.env[0].first << "=" << c.env[0].second
                                               << "\n" << s.capture().text();
     if (c.mode_line.back() == '7') {
-      // No colours at all: the block in attribute 0x70 is drawn in reverse video.
+      // No colours at all: black on light grey is drawn in reverse video, and the cursor
+      // block in that attribute as a blank of its black.
       Screen scr = s.capture();
-      EXPECT_TRUE(scr.cell(80, 25).style.reverse);
+      EXPECT_TRUE(scr.cell(1, 19).style.reverse);
+      EXPECT_EQ(scr.cell(80, 25).glyph, " ");
+      EXPECT_FALSE(scr.cell(80, 25).style.reverse);
       for (int col = 1; col <= 16; ++col)
         EXPECT_EQ(scr.cell(col, 15).style.bg, -1) << "column " << col;
     }
@@ -106,7 +110,6 @@ TEST(Presenter, AsciiLookAlikesWithoutUtf8) {
   Screen scr = s.capture();
   EXPECT_EQ(scr.row_text(8), pad("aiounNao?--%%!<>###|++++++|+++++", 80));
   EXPECT_EQ(scr.row_text(9), pad("++++-++++++++=+++++++++++++#####", 80));
-  EXPECT_EQ(scr.cell(80, 25).glyph, "#");
   s.send_keys({"Escape"});
   EXPECT_EQ(s.wait_exit(), 0);
 }
@@ -147,7 +150,7 @@ TEST(Presenter, SmallTerminalShowsANoticeUntilItIsLargeEnough) {
   Screen back = s.capture();
   EXPECT_FALSE(back.contains(NOTICE));
   EXPECT_EQ(back.row_text(9), pad("└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", 80));
-  EXPECT_EQ(back.cell(80, 25).glyph, "█");
+  EXPECT_EQ(back.cell(80, 25).glyph, " ");  // the cursor block
 
   // Keys typed meanwhile still arrive, and a second shrink brings the notice back.
   s.resize(79, 25);
@@ -204,7 +207,7 @@ TEST(Presenter, OneLineScrollCostsFarLessThanARedrawAndNoMoreThanLess) {
   EXPECT_EQ(after.row_text(2).rfind("Line 2:", 0), 0u);
   EXPECT_EQ(after.row_text(1).rfind(" Title of the page", 0), 0u);
   EXPECT_EQ(after.row_text(25).rfind(" Status of the page", 0), 0u);
-  EXPECT_EQ(after.cell(80, 25).glyph, "█");
+  EXPECT_EQ(after.cell(80, 25).glyph, " ");  // the cursor block
   const std::string new_line = trimmed(after, 24);
   page_text += new_line + "\n";
   for (int n = 25; n < 30; ++n) page_text += "more " + std::to_string(n) + "\n";

@@ -465,31 +465,45 @@ TEST(TerminalSession, BlackBackgroundIsTheTerminalsOwnEverywhere) {
 // On a light theme, and where the terminal does not tell its background, every cell of
 // the 80x25 screen has colours of its own, black ones too, so that nothing of it takes the
 // theme's; a dark theme keeps its own black (above). tmux answers the background query
-// with its window style's background, and not at all without one.
+// with its window style's background, and not at all without one. The cells are read
+// through a client attached to the pane, which shows erased cells in their colours, the
+// theme's background (the window style's, drawn as such) included.
 TEST(TerminalSession, LightOrUnknownBackgroundGetsThePcColoursEverywhere) {
-  auto default_cells = [](const Screen& scr) {
-    std::string where;
-    for (int row = 1; row <= 25; ++row)
-      for (int col = 1; col <= 80; ++col)
-        if (scr.cell(col, row).style.bg < 0 || scr.cell(col, row).style.fg < 0)
-          where += " " + std::to_string(col) + "," + std::to_string(row);
-    return where;
+  struct Theme {
+    const char* style;
+    int bg;  // how the client draws the default background
   };
-  for (const char* style : {"bg=brightwhite", ""}) {
+  for (const Theme theme : {Theme{"bg=brightwhite", 15}, Theme{"", -1}}) {
+    const char* style = theme.style;
+    auto default_cells = [&](const Screen& scr) {
+      std::string where;
+      for (int row = 1; row <= 25; ++row)
+        for (int col = 1; col <= 80; ++col) {
+          const tmux_harness::Cell& cell = scr.cell(col, row);
+          if (cell.style.bg < 0 || cell.style.bg == theme.bg ||
+              (cell.glyph != " " && cell.style.fg < 0))
+            where += " " + std::to_string(col) + "," + std::to_string(row);
+        }
+      return where;
+    };
     {
       Viewer v;
       Session s({.command = "./vellix", .workdir = v.dir.path(), .window_style = style});
       ASSERT_TRUE(s.wait_until([&](const Screen& scr) {
         return matches(scr, page(shipped_lines_from_1, top_of_file_row), colour_legend);
       })) << style << "\n" << s.capture().text();
-      EXPECT_EQ(default_cells(s.capture()), "") << style << ": the first page";
+      Session view({.command = s.attach_command()});
+      EXPECT_TRUE(view.wait_until([&](const Screen& scr) {
+        return scr.text() == s.capture().text() && default_cells(scr).empty();
+      })) << style << ": the first page" << default_cells(view.capture());
       for (const char* key : {"NPage", "Down", "End"}) {
         const Screen before = s.capture();
         s.send_keys({key});
         ASSERT_TRUE(s.wait_until([&](const Screen& scr) { return scr.text() != before.text(); }))
             << key;
-        EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return default_cells(scr).empty(); }))
-            << style << ": after " << key << default_cells(s.capture());
+        EXPECT_TRUE(view.wait_until([&](const Screen& scr) {
+          return scr.text() == s.capture().text() && default_cells(scr).empty();
+        })) << style << ": after " << key << default_cells(view.capture());
       }
       s.send_keys({"Escape"});
       EXPECT_EQ(s.wait_exit(), 0);
@@ -498,8 +512,10 @@ TEST(TerminalSession, LightOrUnknownBackgroundGetsThePcColoursEverywhere) {
       zxxfer_e2e::Workspace w;
       Session s({.command = w.binary, .workdir = w.dir.path(), .window_style = style});
       ASSERT_TRUE(s.wait_for_text("Press Enter to continue.")) << s.capture().text();
-      EXPECT_TRUE(s.wait_until([&](const Screen& scr) { return default_cells(scr).empty(); }))
-          << style << ": the version box" << default_cells(s.capture());
+      Session view({.command = s.attach_command()});
+      EXPECT_TRUE(view.wait_until([&](const Screen& scr) {
+        return scr.text() == s.capture().text() && default_cells(scr).empty();
+      })) << style << ": the version box" << default_cells(view.capture());
       s.send_keys({"C-\\"});
       EXPECT_EQ(s.wait_exit(), 255);
     }

@@ -152,21 +152,22 @@ inline Expected screen(std::initializer_list<Rows> blocks) {
 }
 
 // Row 25 of the viewer: a status text or the command bar (of a program file named vellix)
-// in the bar's attribute, and the cursor block in column 80.
+// in the bar's attribute, and the cursor block in column 80, which shows as a blank of its
+// black.
 inline constexpr Rows top_of_file_row = {R"(
- Top Of File:       End,       PgDn,          DnArrow,     F1:Switch, Esc:Exit █
-)", "\nS79 c\n"};
+ Top Of File:       End,       PgDn,          DnArrow,     F1:Switch, Esc:Exit
+)", "\nS79 .\n"};
 inline constexpr Rows mid_of_file_row = {R"(
- Mid Of File: Home, End, PgUp, PgDn, UpArrow, DnArrow,     F1:Switch, Esc:Exit █
-)", "\nS79 c\n"};
+ Mid Of File: Home, End, PgUp, PgDn, UpArrow, DnArrow,     F1:Switch, Esc:Exit
+)", "\nS79 .\n"};
 inline constexpr Rows end_of_file_row = {R"(
- End Of File: Home,      PgUp,       UpArrow,              F1:Switch, Esc:Exit █
-)", "\nS79 c\n"};
+ End Of File: Home,      PgUp,       UpArrow,              F1:Switch, Esc:Exit
+)", "\nS79 .\n"};
 inline constexpr Rows command_bar_row = {R"(
- vellix.TXT: F6:Dump Text, F9:Load Text (79 X 276),        F1:Switch, Esc:Exit █
-)", "\nS79 c\n"};
-// The first of them on a monochrome display: the bar and the block in reverse video.
-inline constexpr Rows top_of_file_row_mono = {top_of_file_row.text, "\nR79 R\n"};
+ vellix.TXT: F6:Dump Text, F9:Load Text (79 X 276),        F1:Switch, Esc:Exit
+)", "\nS79 .\n"};
+// The first of them on a monochrome display: the bar in reverse video.
+inline constexpr Rows top_of_file_row_mono = {top_of_file_row.text, "\nR79 .\n"};
 
 // A plain screen of the user's: these rows of text at the top, all in the default colours.
 inline Expected plain_screen(const std::vector<std::string>& rows) {

@@ -375,6 +375,10 @@ Session::~Session() {
   if (!path.empty() && path.find("/tmux-") != std::string::npos) ::unlink(path.c_str());
 }
 
+std::string Session::attach_command() const {
+  return "env -u TMUX tmux -L " + sh_quote(server_) + " attach -t s";
+}
+
 std::string Session::tmux(const std::vector<std::string>& args) const {
   std::vector<std::string> argv = {"tmux", "-L", server_};
   argv.insert(argv.end(), args.begin(), args.end());

@@ -166,6 +166,11 @@ class Session {
 
   void resize(int cols, int rows);
 
+  // A shell line that attaches a tmux client to this session: run in another session's
+  // pane, that pane shows what a terminal attached to this one shows, erased cells in the
+  // colours the client paints them in (capture-pane leaves an erased cell's colour out).
+  std::string attach_command() const;
+
   // Runs a tmux command against this server; returns its standard output.
   std::string tmux(const std::vector<std::string>& args) const;
 

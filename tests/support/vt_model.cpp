@@ -256,7 +256,11 @@ std::string first_difference(const Terminal& t, const std::uint8_t* cells, int c
       std::string glyph;
       platform::append_utf8(glyph, platform::cp437_to_unicode(cells[at]));
       const std::uint8_t attr = cells[at + 1];
-      const int want_bg = ANSI_OF_PC[(attr >> 4) & 7];
+      int want_bg = ANSI_OF_PC[(attr >> 4) & 7];
+      if (row == platform::SCREEN_ROWS && col == platform::SCREEN_COLS && cells[at] == 0xDB) {
+        glyph = " ";
+        want_bg = ANSI_OF_PC[attr & 7] + ((attr & 8) != 0 ? 8 : 0);
+      }
       const int want_fg = ANSI_OF_PC[attr & 7];
       const bool want_bright = (attr & 8) != 0;
       const Cell& have = t.at(term_row, col);
@@ -285,6 +289,15 @@ std::string first_difference(const Terminal& t, const std::uint8_t* cells, int c
       if (have.blink != ((attr & 0x80) != 0)) return where + ": blink";
     }
   }
+  for (int term_row = 1; term_row <= t.rows(); ++term_row)
+    for (int col = 1; col <= t.cols(); ++col) {
+      if (term_row <= shown_rows && col <= platform::SCREEN_COLS) continue;
+      const Cell& have = t.at(term_row, col);
+      if (have.bg != -1 || have.reverse || have.glyph != " ")
+        return "outside the screen, row " + std::to_string(term_row) + " col " +
+               std::to_string(col) + ": background " + std::to_string(have.bg) + " glyph " +
+               have.glyph;
+    }
   const int col = std::clamp(cursor_col, 1, platform::SCREEN_COLS);
   const int row = std::clamp(cursor_row, 1, platform::SCREEN_ROWS);
   const int at = ScreenMemory::offset(col, row);

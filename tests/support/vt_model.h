@@ -37,6 +37,8 @@ class Terminal {
   const Cell& at(int row, int col) const {  // 1-based
     return cells_[static_cast<std::size_t>((row - 1) * b_.cols + col - 1)];
   }
+  int rows() const { return b_.rows; }
+  int cols() const { return b_.cols; }
   int cursor_row() const { return row_ + 1; }
   int cursor_col() const { return col_ + 1; }
   bool cursor_shown() const { return cursor_shown_; }
@@ -67,7 +69,9 @@ class Terminal {
   std::string pending_;
 };
 
-// What the screen memory should look like on the terminal.
+// What the screen memory should look like on the terminal. The cursor block in the bottom
+// right cell shows as a blank of its colour. Cells of a larger terminal outside the screen
+// keep the default colours.
 struct Expectation {
   bool pc_colours = false;  // every cell explicit in the PC's colours
   int hidden_rows = 0;      // 1: terminal row 1 shows screen row 2

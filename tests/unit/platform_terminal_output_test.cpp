@@ -263,6 +263,40 @@ TEST(TerminalOutput, TheBottomRightCellNeverWrapsTheTerminal) {
   }
 }
 
+// The viewer's cursor block (black on light grey) in the bottom right cell: a blank in the
+// block's black, the theme's on a dark theme, the PC's on a light one, so that no seam of
+// grey shows under the font's block; where that cell cannot be written, an erase in bce
+// makes it.
+TEST(TerminalOutput, TheCursorBlockIsABlankOfItsColour) {
+  struct Case {
+    const char* what;
+    bool pc_colours, xenl, has_rmam, bce;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"dark", false, true, true, false, "\x1b[25;80H" + SGR0 + " "},
+      {"light", true, true, true, false, "\x1b[25;80H\x1b[30m "},
+      {"light, no xenl", true, false, true, false,
+       "\x1b[25;80H\x1b[30m\x1b[?7l \x1b[?7h"},
+      {"light, no xenl, no rmam, bce: erased", true, false, false, true,
+       "\x1b[25;80H\x1b[30m\x1b[40m\x1b[K"},
+      {"light, no xenl, no rmam, no bce: left out", true, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    TerminalCaps caps = xterm_caps();
+    caps.xenl = c.xenl;
+    caps.bce = c.bce;
+    if (!c.has_rmam) caps.rmam.clear();
+    ScreenMemory s;
+    Terminal t(caps, {.pc_colours = c.pc_colours});
+    s.bytes()[ScreenMemory::offset(80, 25) + 1] = 0x1B;  // a bar's blank there first
+    s.touch();
+    t.present(s);
+    park_cursor(s);
+    EXPECT_EQ(t.present(s), c.bytes + "\x1b[?25l") << c.what;
+  }
+}
+
 TEST(TerminalOutput, CursorIsShownOnlyWhereItCanBeSeen) {
   ScreenMemory s;
   Terminal t;
@@ -380,34 +414,43 @@ TEST(TerminalOutput, WithoutCivisEveryPresentEndsOnTheDosCursor) {
 
 // What a terminal shows after each present, on a small model of the terminal: every cell
 // as the screen memory holds it on a dark theme (black as the terminal's background) and
-// on a light one (every colour explicit), with bce and without, with and without xenl.
+// on a light one (every colour explicit), with bce and without, with and without xenl; on
+// a terminal larger than the screen every cell outside it in the default colours, also
+// where the terminal paints erases and scrolls in the current background without saying
+// so (tmux).
 TEST(TerminalOutput, EveryThemeShowsTheScreenMemoryOnTheModelTerminal) {
   struct Case {
     const char* what;
     bool bce, xenl;
     int colours;
+    bool paints_erases;  // what the terminal does, whatever it says
   };
   const Case cases[] = {
-      {"no bce", false, true, 256}, {"bce", true, true, 256},
-      {"no xenl", false, false, 256}, {"8 colours, bce", true, true, 8},
+      {"no bce", false, true, 256, false}, {"bce", true, true, 256, true},
+      {"no xenl", false, false, 256, false}, {"8 colours, bce", true, true, 8, true},
+      {"bce done, not said", false, true, 256, true},
+  };
+  struct Size {
+    int cols, rows;
   };
   for (const Case& c : cases) {
     for (bool pc_colours : {false, true}) {
-      for (int rows : {25, 24}) {
+      for (const Size size : {Size{80, 25}, Size{80, 24}, Size{120, 40}}) {
+        const int rows = size.rows;
         TerminalCaps caps = xterm_caps();
         caps.bce = c.bce;
         caps.xenl = c.xenl;
         caps.colours = c.colours;
         caps.title = true;
-        vt_model::Terminal model({rows, 80, true, c.xenl, c.bce});
+        vt_model::Terminal model({rows, size.cols, true, c.xenl, c.paints_erases});
         platform::DrawStyle style;
         style.pc_colours = pc_colours;
         TerminalOutput out(caps, style, [&](std::string_view b) { model.feed(b); }, rows);
         const int hidden = rows == 24 ? 1 : 0;
-        out.resized(rows, hidden);
+        out.resized(rows, hidden, size.cols);
         const vt_model::Expectation expect{pc_colours, hidden, true};
         const std::string what = std::string(c.what) + (pc_colours ? ", light" : ", dark") +
-                                 ", " + std::to_string(rows) + " rows";
+                                 ", " + std::to_string(size.cols) + "x" + std::to_string(rows);
         ScreenMemory s;
         auto check = [&](const char* step) {
           out.present(s.bytes(), s.cursor_col(), s.cursor_row(), s.take_line_ops(), false);
