@@ -1,6 +1,7 @@
 // The upgrade utility's main program. Each step is announced on its own line, in light
 // magenta below the title bar, before it runs; a failure ends in the fatal box and nothing
 // done before it is undone.
+#include "platform/dos/dos_files.h"
 #include "upgrade/driver.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include "common/fileof.h"
 #include "common/screen.h"
 #include "common/script_use.h"
+#include "platform/dos/dos_files.h"
 #include "platform/pc/console.h"
 #include "platform/pc/program.h"
 #include "platform/pc/short_string.h"
@@ -31,6 +33,7 @@ void announce(RunMode mode, std::string_view line) {
   if (mode == RunMode::script) return script::write_line(stdout, line);
   blank_line();
   console::write_line(line);
+  console::present_before_step();
 }
 
 // Asks until the typed name names a menu program file that can be opened for writing.
@@ -41,7 +44,11 @@ void ask_for_menu(UpgradeState& state) {
     const std::string typed = console::read_line();
     blank_line();
     take_menu_name(state, typed);
-    if (!state.menu_found) {
+    if (state.name_too_long) {
+      blank_line();
+      console::write_line(std::string(MESSAGE_MARK) + std::string(MENU_NAME_TOO_LONG) +
+                          state.menu_name);
+    } else if (!state.menu_found) {
       blank_line();
       console::write_line(std::string(MESSAGE_MARK) + std::string(MENU_NOT_FOUND) + state.menu_name +
               ".EXE");
@@ -83,7 +90,10 @@ void take_menu_name(UpgradeState& state, std::string_view typed) {
   const std::size_t name_start = last_separator == std::string::npos ? 0 : last_separator + 1;
   const std::size_t stop = state.menu_name.find('.', name_start);
   if (stop != std::string::npos) state.menu_name.erase(stop);
-  state.menu_found = common::can_open_read_write(state.menu_name + ".EXE");
+  // ".EXE" and ".BAK" are as long: both fit or neither does.
+  state.name_too_long = state.menu_name.size() + std::string_view(".EXE").size() > dos::MAX_PATH;
+  state.menu_found =
+      !state.name_too_long && common::can_open_read_write(state.menu_name + ".EXE");
 }
 
 void upgrade_menu(UpgradeState& state) {
@@ -91,7 +101,8 @@ void upgrade_menu(UpgradeState& state) {
   announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
   dos::assign(state.menu_file, name + ".EXE");
   dos::rename(state.menu_file, name + ".BAK");
-  if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
+  if (dos::io_result() != 0)
+    fatal_error(state.mode, "Error Renaming Menu: " + name, dos::failure_line("zxxfer"));
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
   copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);

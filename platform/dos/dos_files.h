@@ -39,6 +39,7 @@ struct UntypedFile {
 struct TextFile {
   std::string name;
   bool assigned = false;
+  bool host_path = false;  // name is a host path, used as it is
   std::shared_ptr<OpenFile> open;
   bool is_open() const { return open != nullptr; }
 };
@@ -51,6 +52,7 @@ void assign(TextFile& f, std::string_view name);
 // Binds a host path as it is, for the running program's own file: not cut to 79
 // characters, not mapped through drives or case.
 void assign_host_path(UntypedFile& f, std::string_view host_path);
+void assign_host_path(TextFile& f, std::string_view host_path);
 
 // The mode in which reset opens an untyped file: 2 (the default) for reading and writing,
 // 0 for reading only (a read-only file opens then, and no write is allowed).
@@ -72,6 +74,9 @@ void block_read(UntypedFile& f, void* buf, std::size_t count, std::size_t& moved
 void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t& moved);
 // The file's size in records.
 std::int32_t file_size(UntypedFile& f);
+// The file's size in bytes, whatever it is: for texts that show it, which a 32-bit count of
+// records would wrap past 2 GiB.
+std::int64_t file_size_bytes(UntypedFile& f);
 void close(UntypedFile& f);
 // Flushes an open untyped file and the directory that names it to the disk (DOS's commit):
 // what was written survives a power cut from here on.
@@ -86,9 +91,17 @@ void rewrite_new(TextFile& f);
 // True at the end of the data or at a Ctrl-Z. The data of a text file ends at 2^31 bytes
 // at the latest, where a 32-bit file position ends.
 bool eof(TextFile& f);
+// What an LF that does not follow a CR is. In a file of DOS text it is a character of its
+// line where the text holds any CR at all (a line may hold byte 10: the export writes it
+// so), and a line end where it holds none (a file saved with Linux line ends). In a text
+// form of LF line ends it always ends a line.
+enum class LoneLineFeed { EndsLineWithoutCr, EndsLine };
+
 // Reads characters up to CR, Ctrl-Z or max_chars into line and leaves the rest; then skips
-// the rest of the line, past its CR and an LF directly after it (Pascal's Readln).
-void read_line(TextFile& f, std::size_t max_chars, std::string& line);
+// the rest of the line, past its CR and an LF directly after it (Pascal's Readln). A lone
+// LF ends the line as lone_lf says.
+void read_line(TextFile& f, std::size_t max_chars, std::string& line,
+               LoneLineFeed lone_lf = LoneLineFeed::EndsLineWithoutCr);
 // Writes the characters and CR LF.
 void write_line(TextFile& f, std::string_view text);
 // Writes the characters alone (Pascal's Write).
@@ -129,6 +142,26 @@ int io_result();
 // The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
 // SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.
 // site names the calling operation: its high 16 bits are SSSS, its low 16 bits OOOO.
+// After the line, standard error also gets the line that says what and why
+// (failure_line).
 void io_check(std::uint32_t site);
+
+// The last failure that set the I/O result, kept after io_result has taken the result:
+// its code, the file the operation worked on (as named: a DOS name, a host path,
+// "standard input" or "standard output"), and why, in the system's words where the system
+// refused ("No such file or directory").
+struct Failure {
+  int code = 0;
+  std::string file;
+  std::string reason;
+};
+const Failure& last_failure();
+
+// "PROGRAM: FILE: reason" for the last failure, the file as the locale shows it; the
+// reason alone after the program's name where no file was named.
+std::string failure_line(std::string_view program);
+
+// The reason that a write came up short (the disk is full), in the system's words.
+std::string short_write_reason();
 
 }  // namespace dos

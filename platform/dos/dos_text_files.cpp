@@ -1,12 +1,13 @@
 // DOS text files: opened for reading only or created for writing; lines end in CR LF on
-// writing, and on reading at a CR (an LF directly after it belongs to the line end) or at
-// a lone LF, with a Ctrl-Z ending the text. Both directions go through a buffer, so a line
+// writing, and on reading at a CR (an LF directly after it belongs to the line end) or, in
+// a text without any CR, at a lone LF, with a Ctrl-Z ending the text. Both directions go through a buffer, so a line
 // of any length is read and skipped in pieces. Reading stops where a 32-bit file position
 // ends.
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "platform/dos/dos_files.h"
@@ -29,11 +30,19 @@ constexpr int NO_MORE = -1;
 // The first byte position a text file never reaches.
 constexpr std::int64_t TEXT_END = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
 
+// The file a failure names: the standard stream for the empty name.
+void note_text_file(const TextFile& f) {
+  if (!f.name.empty() || f.host_path) return note_file(f.name, f.host_path);
+  const bool writer = dynamic_cast<const TextWriter*>(f.open.get()) != nullptr;
+  note_file(writer ? "standard output" : "standard input");
+}
+
 // The file that a text operation works on, or the I/O result for a file that is not open
 // or not open in the direction wanted.
 template <class Kind>
 Kind* text_file_for(TextFile& f) {
   if (result_pending()) return nullptr;
+  note_text_file(f);
   if (!f.open) {
     set_result(FILE_NOT_OPEN);
     return nullptr;
@@ -92,6 +101,71 @@ std::size_t skip_to_line_end(const TextReader& file) {
   return file.buffer_pos + 1 + left;
 }
 
+// The most of a stream that is held to look for a CR: an exported document is some 22 KiB.
+constexpr std::size_t STREAM_LOOKAHEAD_BYTES = 4 * 1024 * 1024;
+
+// Whether bytes hold a CR before any Ctrl-Z (true), a Ctrl-Z first (false), or neither.
+std::optional<bool> cr_before_ctrl_z(const char* bytes, std::size_t size) {
+  const void* cr = std::memchr(bytes, CR, size);
+  const void* ctrl_z = std::memchr(bytes, CTRL_Z, size);
+  if (cr == nullptr && ctrl_z == nullptr) return std::nullopt;
+  if (cr == nullptr) return false;
+  return ctrl_z == nullptr || cr < ctrl_z;
+}
+
+// Whether a CR lies ahead in the text, from the next byte to its end: in the buffer, then in
+// the rest of a file, read without moving (a read error is met again by the reads of the
+// lines), or in what a stream gives next, kept in the buffer for the lines (up to
+// STREAM_LOOKAHEAD_BYTES; beyond that the text counts as holding none).
+bool cr_ahead(TextReader& file) {
+  const std::optional<bool> buffered = cr_before_ctrl_z(
+      file.buffer.data() + file.buffer_pos, file.buffer_len - file.buffer_pos);
+  if (buffered) return *buffered;
+  if (file.input_ended) return false;
+  if (!file.standard_stream) {
+    std::vector<char> piece(BUFFER_BYTES);
+    for (std::int64_t at = file.position; at < TEXT_END;) {
+      const std::size_t wanted = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), TEXT_END - at));
+      const host::Answer<std::size_t> read = host::read_at(file.fd, piece.data(), wanted, at);
+      if (read.error != 0 || read.value == 0) return false;
+      if (const std::optional<bool> found = cr_before_ctrl_z(piece.data(), read.value))
+        return *found;
+      at += static_cast<std::int64_t>(read.value);
+    }
+    return false;
+  }
+  file.buffer.erase(file.buffer.begin(),
+                    file.buffer.begin() + static_cast<std::ptrdiff_t>(file.buffer_pos));
+  file.buffer_len -= file.buffer_pos;
+  file.buffer_pos = 0;
+  while (!file.input_ended && file.buffer_len < STREAM_LOOKAHEAD_BYTES) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(BUFFER_BYTES), TEXT_END - file.position));
+    file.buffer.resize(std::max(file.buffer.size(), file.buffer_len + wanted));
+    const host::Answer<std::size_t> read = host::read_stream(
+        file.fd, file.buffer.data() + file.buffer_len, wanted, end_on_break);
+    const char* fresh = file.buffer.data() + file.buffer_len;
+    file.position += static_cast<std::int64_t>(read.value);
+    file.buffer_len += read.value;
+    if (read.error != 0) {
+      file.input_ended = true;
+      set_result(read.error);
+    } else if (read.value < wanted || wanted == 0) {
+      file.input_ended = true;
+    }
+    if (const std::optional<bool> found = cr_before_ctrl_z(fresh, read.value)) return *found;
+  }
+  return false;
+}
+
+// Whether an LF that follows no CR ends its line (see LoneLineFeed), decided at the first.
+bool lone_lf_ends_line(TextReader& file, LoneLineFeed rule) {
+  if (rule == LoneLineFeed::EndsLine) return true;
+  if (!file.holds_cr) file.holds_cr = file.cr_taken || cr_ahead(file);
+  return !*file.holds_cr;
+}
+
 // Writes out what the buffer holds; a full disk fails with 101.
 void flush_output(TextWriter& file) {
   if (file.buffer_len == 0) return;
@@ -124,12 +198,13 @@ void append_output(TextWriter& file, std::string_view bytes) {
 // The common start of both opens: the name bound and mapped, an older open closed.
 bool prepare_open(TextFile& f, HostName& host, NameUse use) {
   if (result_pending()) return false;
+  note_file(f.name, f.host_path);
   if (!f.assigned) {
     set_result(FILE_NOT_ASSIGNED);
     return false;
   }
   f.open.reset();
-  host = map_dos_name(f.name, use);
+  host = f.host_path ? HostName{0, f.name} : map_dos_name(f.name, use);
   if (host.error != 0) {
     set_result(host.error);
     return false;
@@ -142,7 +217,8 @@ bool prepare_open(TextFile& f, HostName& host, NameUse use) {
 // the name is empty and the open is done (or failed with its I/O result).
 template <class Kind>
 bool open_standard_stream(TextFile& f, int stream_fd) {
-  if (!f.assigned || !f.name.empty() || result_pending()) return false;
+  if (!f.assigned || !f.name.empty() || f.host_path || result_pending()) return false;
+  note_file(stream_fd == 0 ? "standard input" : "standard output");
   f.open.reset();
   const host::Answer<int> dup = host::duplicate_stream(stream_fd);
   if (dup.error != 0) {
@@ -199,27 +275,31 @@ bool eof(TextFile& f) {
   return c == NO_MORE || c == CTRL_Z;
 }
 
-void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
+void read_line(TextFile& f, std::size_t max_chars, std::string& line, LoneLineFeed lone_lf) {
   line.clear();
   TextReader* file = text_file_for<TextReader>(f);
   if (file == nullptr) return;
   while (line.size() < max_chars) {
     const int c = peek_byte(*file);
-    if (c == NO_MORE || c == CR || c == LF || c == CTRL_Z) break;
+    if (c == NO_MORE || c == CR || c == CTRL_Z) break;
+    if (c == LF && lone_lf_ends_line(*file, lone_lf)) break;
     line.push_back(static_cast<char>(c));
     ++file->buffer_pos;
   }
   // The rest of the line is skipped up to and past its end: a CR with an LF directly after
-  // it, a lone CR or a lone LF. A Ctrl-Z stays where it is and keeps the file at its end.
+  // it, a lone CR or a lone LF that ends lines. A Ctrl-Z stays where it is and keeps the
+  // file at its end.
   for (;;) {
     const int c = peek_byte(*file);
     if (c == NO_MORE || c == CTRL_Z) return;
     if (c == LF) {
       ++file->buffer_pos;
-      return;
+      if (lone_lf_ends_line(*file, lone_lf)) return;
+      continue;
     }
     if (c == CR) {
       ++file->buffer_pos;
+      file->cr_taken = true;
       break;
     }
     file->buffer_pos = skip_to_line_end(*file);
@@ -242,6 +322,7 @@ void write_line(TextFile& f, std::string_view text) {
 
 void close(TextFile& f) {
   if (result_pending()) return;
+  note_text_file(f);
   if (!f.open) return set_result(FILE_NOT_OPEN);
   std::shared_ptr<OpenFile> file = std::move(f.open);
   f.open.reset();

@@ -56,6 +56,11 @@ struct Opened {
 // (2) from a missing directory on its way (3).
 int dos_error(int err, const std::string& path);
 
+// The system's text for the host error behind the last DOS code that a call answered
+// ("Permission denied"), taken away: empty when that code was not dos_code, or when no host
+// error stood behind it. A write that a full disk made short counts as DISK_WRITE_ERROR.
+std::string take_error_text(int dos_code);
+
 // The file at path, following a symbolic link or not.
 Answer<FileInfo> info_of(const std::string& path, bool follow_links = true);
 Answer<FileInfo> info_of(int fd);
@@ -123,8 +128,9 @@ struct PrivateCopy {
   std::string name;  // empty while the copy has no name
 };
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix);
-// Gives an unnamed copy the name path (fresh, not replacing anything).
-int name_private_copy(int fd, const std::string& path);
+// Gives an unnamed copy the name path (fresh, not replacing anything). value: the name was
+// refused because something holds it (the error is then 5), so that another name may do.
+Answer<bool> name_private_copy(int fd, const std::string& path);
 // Puts the named, flushed copy in the place of the program file at program_path, so that
 // the name holds the old program or the new one, each whole. Linux renames the copy over
 // it in one step. Windows lets nobody replace or remove a running program's file, only

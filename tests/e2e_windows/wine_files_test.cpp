@@ -105,6 +105,32 @@ TEST_F(WineFiles, F6WritesTheLinuxExportsBytes) {
   EXPECT_EQ(written, exported);
 }
 
+// The option forms under Windows: /? asks for the help, as Windows programs take it, and
+// GNU's forms are the Linux build's.
+TEST_F(WineFiles, OptionsAsOnLinuxAndSlashQuestionMark) {
+  TempDir windows{"wine-options"};
+  struct Case {
+    std::string program;
+    std::string args;
+    std::string begins;
+  };
+  const std::vector<Case> cases = {
+      {"vellix.exe", "'/?'", "usage: vellix [--help"},
+      {"zxxfer.exe", "'/?'", "usage: zxxfer [--help"},
+      {"vellix.exe", "-V", "vellix 1.20"},
+      {"vellix.exe", "--export=- --utf8", "                    Zentorix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.args);
+    tmux_harness::copy_binary(c.program == "vellix.exe" ? WINDOWS_VELLIX : WINDOWS_ZXXFER,
+                              windows.path(), c.program);
+    const auto [status, written] = tmux_harness::run_capture(
+        {"sh", "-c", "cd '" + windows.path() + "' && " + wine_run::command("./" + c.program, c.args)});
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(written.starts_with(c.begins)) << written;
+  }
+}
+
 TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
   const menu_fixture::Bytes old_menu = menu_fixture::make_file(
       60000, {{menu_fixture::FIRST_BLOCK_POSITION + 9, menu_fixture::false_start()},
@@ -174,6 +200,46 @@ TEST_F(WineFiles, F9AndEscRewriteTheRunningProgram) {
   s->send_keys({"Escape"});
   ASSERT_EQ(s->wait_exit(WINE_WAIT), 0);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"vellix.exe", "vellix.TXT"}));
+}
+
+// In a folder that holds names differing only in case (a Linux folder under wine is one),
+// the Windows build takes the exact spelling or none, as the Linux build does: with zx.exe
+// and Zx.exe and no ZX.EXE the distribution copy counts as missing.
+TEST_F(WineFiles, ZxxferTakesNoneOfSeveralSpellings) {
+  const menu_fixture::Bytes menu =
+      menu_fixture::make_file(60000, {{30000, menu_fixture::make_block({})}});
+  const menu_fixture::Bytes own = menu_fixture::make_distribution(90000, 45678);
+  const menu_fixture::Bytes planted = menu_fixture::make_distribution(70000, 12345);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, menu_fixture::Bytes>> files;
+    int exit_code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"two spellings, none exact", {{"zx.exe", own}, {"Zx.exe", planted}}, 7,
+       "Fatal Error: Can not open: ZX.EXE\r\n"  // the Windows C library's text stream
+       "zxxfer: ZX.EXE: several files differ from the name only in case\r\n"
+       "ZX.EXE: not taken, it could be any of: Zx.exe, zx.exe\r\n"},
+      {"the exact one among them", {{"ZX.EXE", own}, {"Zx.exe", planted}}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir{"wine-spellings"};
+    menu_fixture::write_file(in(dir, "menu.exe"), menu);
+    for (const auto& [name, bytes] : c.files) menu_fixture::write_file(in(dir, name), bytes);
+    tmux_harness::copy_binary(WINDOWS_ZXXFER, dir.path(), "zxxfer.exe");
+    EXPECT_EQ(run_in(dir.path(), wine_run::command("./zxxfer.exe", "menu") +
+                                     " </dev/null >/dev/null 2>err.txt"),
+              c.exit_code);
+    EXPECT_EQ(file_bytes::read_all(in(dir, "err.txt")), c.err);
+    EXPECT_EQ(menu_fixture::read_file(in(dir, "Zx.exe")), planted);
+    if (c.exit_code == 0)
+      EXPECT_EQ(menu_fixture::read_file(in(dir, "MENU.EXE")),
+                menu_fixture::expected_fresh_copy(own, 45678, menu, 30000));
+    else
+      EXPECT_FALSE(std::filesystem::exists(in(dir, "MENU.EXE")));
+  }
 }
 
 }  // namespace
