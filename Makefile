@@ -27,11 +27,26 @@ run: all
 
 # Builds everything and runs every test, the Windows build's under wine too, then builds it
 # all again with the sanitizers and runs every test there too (with the short fuzz runs).
-test: all windows
-	ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory sanitized
-	$(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+# The checking build compiles from the start at the lowest priority, into its own log: it
+# takes only what the other builds leave idle and the time the tests spend waiting on tmux
+# and wine. Every tree's tests run; the first failure found fails the target at the end.
+# The tests run two at a time a core: most of them wait on tmux, wine or a pseudo-terminal.
+TEST_JOBS ?= $(shell expr $(JOBS) \* 2)
+test: configure-san
+	@nice -n 19 cmake --build $(SAN_BUILD) -j $(JOBS) > $(SAN_BUILD)/test-build.log 2>&1 & \
+	san=$$!; status=0; \
+	$(MAKE) --no-print-directory all windows || status=$$?; \
+	if [ $$status = 0 ]; then \
+	  ctest --test-dir $(WIN_BUILD) --output-on-failure -j $(TEST_JOBS) || status=$$?; \
+	  ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) || status=$$?; \
+	fi; \
+	echo "Waiting for the checking build ($(SAN_BUILD)/test-build.log)"; \
+	if wait $$san; then \
+	  $(SAN_ENV) ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(TEST_JOBS) || status=$$?; \
+	else \
+	  tail -n 40 $(SAN_BUILD)/test-build.log; status=1; \
+	fi; \
+	exit $$status
 
 sanitized: configure-san
 	cmake --build $(SAN_BUILD) -j $(JOBS)

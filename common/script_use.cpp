@@ -1,8 +1,6 @@
 // The scriptable forms' shared services (see script_use.h).
 #include "common/script_use.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -107,7 +105,8 @@ void write_output(std::string_view bytes) {
 void end_run(std::string_view program, int exit_code) {
   errno = 0;
   if (std::fflush(stdout) != 0) note_output_error();
-  if (::close(STDOUT_FILENO) != 0 && output_error == 0) output_error = errno;
+  const int close_error = platform::close_standard_output();
+  if (close_error != 0 && output_error == 0) output_error = close_error;
   if (output_error != 0) {
     const std::string line =
         std::string(program) + ": standard output: " + std::strerror(output_error) + "\n";
