@@ -66,6 +66,11 @@ struct Copy {
   }
 };
 
+// The program's own version, the release's and the licence, as GNU programs give them.
+const std::string VERSION_BEGINS = "vellix (vellix-zxxfer " RELEASE_VERSION ") 1.20\n"
+    "Copyright (C) 2026 The vellix and zxxfer developers.\n"
+    "License: MIT <https://opensource.org/licenses/MIT>.\n";
+
 // The options that only answer: standard output or the usage line, and nothing on disk.
 TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
   struct Case {
@@ -76,7 +81,7 @@ TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
   };
   const std::vector<Case> cases = {
       {{"--help"}, 0, USAGE + "\n", ""},
-      {{"--version"}, 0, "vellix 1.20\n", ""},
+      {{"--version"}, 0, VERSION_BEGINS, ""},
       {{"--bogus"}, 2, "", USAGE},
       {{"-"}, 2, "", USAGE},
       {{"--version", "x"}, 2, "", USAGE},
