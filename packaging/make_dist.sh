@@ -49,7 +49,8 @@ src=$work/src/$name
 
 echo "== Linux programs"
 cmake -S "$src" -B "$work/linux" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/linux" -j "$jobs" --target vellix zxxfer stamp_record >/dev/null
+cmake --build "$work/linux" -j "$jobs" --target vellix zxxfer stamp_record >"$work/linux.log" 2>&1 ||
+  { tail -40 "$work/linux.log" >&2; exit 1; }
 linux=$work/stage/$name-linux-x86_64
 mkdir -p "$linux"
 for program in vellix zxxfer; do
@@ -65,7 +66,8 @@ echo "== Windows programs"
 cmake -S "$src" -B "$work/windows" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
   -DHOST_STAMP_RECORD="$work/linux/viewer/stamp_record" >/dev/null
-cmake --build "$work/windows" -j "$jobs" --target vellix zxxfer >/dev/null
+cmake --build "$work/windows" -j "$jobs" --target vellix zxxfer >"$work/windows.log" 2>&1 ||
+  { tail -40 "$work/windows.log" >&2; exit 1; }
 windows=$work/stage/$name-windows-x86_64
 mkdir -p "$windows"
 for program in vellix zxxfer; do
@@ -86,6 +88,12 @@ cp -R "$src" "$work/deb"
   exit 1
 }
 cp "$work"/*.deb "$out/"
+
+# The builds give no warning.
+if grep -h -A3 'warning:' "$work/linux.log" "$work/windows.log" "$work/dpkg-buildpackage.log" >&2; then
+  echo "make dist: the builds above warned" >&2
+  exit 1
+fi
 
 (cd "$out" && sha256sum -- *.tar.gz *.deb *.zip >SHA256SUMS)
 echo "== in dist/:"
