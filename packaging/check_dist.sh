@@ -12,7 +12,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vellix-dist-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 echo "== lintian"
-tags=$(lintian --info --display-info --pedantic dist/*.deb 2>&1)
+# The tags come on standard output; standard error carries lintian's own notes (that it
+# runs as root, say), shown but no failure.
+tags=$(lintian --info --display-info --pedantic dist/*.deb) || status=1
 if [ -n "$tags" ]; then
   echo "$tags"
   status=1
