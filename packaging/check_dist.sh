@@ -26,8 +26,8 @@ echo "== hardening-check"
 mkdir "$work/deb" "$work/linux"
 for deb in dist/*.deb; do dpkg-deb -x "$deb" "$work/deb"; done
 tar -xzf dist/*-linux-x86_64.tar.gz -C "$work/linux"
-# Control-flow protection needs every linked object marked for it; Debian's C runtime
-# start files and static C++ runtime are not, so it is not asked for.
+# Control-flow protection needs every linked object marked for it; Debian's C start files
+# (Scrt1.o, crti.o) are not, so it is not asked for.
 for program in "$work"/deb/usr/bin/* "$work"/linux/*/vellix "$work"/linux/*/zxxfer; do
   echo "${program#"$work"/}:"
   report=$(hardening-check --nocfprotection "$program") || status=1
