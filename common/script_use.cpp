@@ -11,6 +11,7 @@
 #include "platform/pc/break_flag.h"
 #include "platform/pc/console.h"
 #include "platform/pc/cp437.h"
+#include "platform/pc/name_parts.h"
 #include "platform/pc/program.h"
 
 namespace script {
@@ -47,13 +48,12 @@ namespace {
 
 // Whether a component of the DOS name would be taken for a host name kept as its bytes.
 bool names_host_bytes(std::string_view dos_name) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t separator = dos_name.find_first_of("\\/", start);
-    if (dos::holds_host_bytes(dos_name.substr(start, separator - start))) return true;
-    if (separator == std::string_view::npos) return false;
-    start = separator + 1;
-  }
+  bool found = false;
+  platform::for_each_component(dos_name, "\\/",
+                               [&found](std::string_view part, std::string_view) {
+                                 found = found || dos::holds_host_bytes(part);
+                               });
+  return found;
 }
 
 }  // namespace

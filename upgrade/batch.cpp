@@ -9,6 +9,7 @@
 
 #include "common/release.h"
 #include "common/script_use.h"
+#include "platform/dos/dos_files.h"
 #include "platform/pc/program.h"
 #include "upgrade/config_block.h"
 #include "upgrade/driver.h"
@@ -42,6 +43,11 @@ constexpr std::string_view HELP_BODY =
   UpgradeState state;
   state.mode = RunMode::script;
   take_menu_name(state, script::argument_name("zxxfer", "NAME", name));
+  if (state.name_too_long) {
+    std::fputs("zxxfer: NAME: with .EXE or .BAK it would pass the 79 characters of a name\n",
+               stderr);
+    platform::halt(2);
+  }
   if (!state.menu_found) {
     script::write_line(stderr, std::string(MENU_NOT_FOUND) + state.menu_name + ".EXE");
     platform::halt(7);
@@ -69,7 +75,13 @@ void run_command_line(int argc, char** argv) {
   if (first == "--version" && argc == 2) print_version();
   if (first == "--show" && argc == 3) {
     script::start();
-    show_block(script::argument_name("zxxfer", "FILE", argv[2]));
+    const std::string file = script::argument_name("zxxfer", "FILE", argv[2]);
+    // A longer name would be cut to another file's name.
+    if (file.size() > dos::MAX_PATH) {
+      std::fputs("zxxfer: FILE: names are at most 79 characters\n", stderr);
+      platform::halt(2);
+    }
+    show_block(file);
   }
   if (!first.starts_with('-') && argc == 2) upgrade_named_menu(first);
   script::usage_error(USAGE_LINE);

@@ -8,6 +8,7 @@
 #include "common/fileof.h"
 #include "common/screen.h"
 #include "common/script_use.h"
+#include "platform/dos/dos_files.h"
 #include "platform/pc/console.h"
 #include "platform/pc/program.h"
 #include "platform/pc/short_string.h"
@@ -41,7 +42,11 @@ void ask_for_menu(UpgradeState& state) {
     const std::string typed = console::read_line();
     blank_line();
     take_menu_name(state, typed);
-    if (!state.menu_found) {
+    if (state.name_too_long) {
+      blank_line();
+      console::write_line(std::string(MESSAGE_MARK) + std::string(MENU_NAME_TOO_LONG) +
+                          state.menu_name);
+    } else if (!state.menu_found) {
       blank_line();
       console::write_line(std::string(MESSAGE_MARK) + std::string(MENU_NOT_FOUND) + state.menu_name +
               ".EXE");
@@ -83,7 +88,10 @@ void take_menu_name(UpgradeState& state, std::string_view typed) {
   const std::size_t name_start = last_separator == std::string::npos ? 0 : last_separator + 1;
   const std::size_t stop = state.menu_name.find('.', name_start);
   if (stop != std::string::npos) state.menu_name.erase(stop);
-  state.menu_found = common::can_open_read_write(state.menu_name + ".EXE");
+  // ".EXE" and ".BAK" are as long: both fit or neither does.
+  state.name_too_long = state.menu_name.size() + std::string_view(".EXE").size() > dos::MAX_PATH;
+  state.menu_found =
+      !state.name_too_long && common::can_open_read_write(state.menu_name + ".EXE");
 }
 
 void upgrade_menu(UpgradeState& state) {

@@ -11,6 +11,10 @@ namespace upgrade {
 
 // What is said, before the file's name, of a menu that is not found.
 constexpr std::string_view MENU_NOT_FOUND = "Menu Not Found: ";
+// What is said, before the name, of a menu name whose files' names (the name with ".EXE"
+// or ".BAK") would not fit the 79 characters of a DOS name: cut there, they would name
+// other files.
+constexpr std::string_view MENU_NAME_TOO_LONG = "Menu Name Too Long: ";
 
 // s (up to 255 characters) with 'a' to 'z' made 'A' to 'Z'; every other byte kept.
 std::string upper_case_ascii(std::string_view s);
@@ -21,7 +25,8 @@ std::string upper_case_ascii(std::string_view s);
 
 // Takes a line as typed at the prompt: state.menu_name is its first 80 characters,
 // upper-cased and cut at the first full stop of its last component, and state.menu_found
-// tells whether menu_name + ".EXE" exists.
+// tells whether menu_name + ".EXE" exists. A name too long for its files' names is never
+// looked for: state.name_too_long tells it, and menu_found is false.
 void take_menu_name(UpgradeState& state, std::string_view typed);
 
 // The upgrade of the menu state.menu_name names, each step announced before it runs: the

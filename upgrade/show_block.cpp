@@ -47,7 +47,7 @@ void show_block(std::string_view file_name) {
         return dos::read_bytes_at(file, pos, buf, count, SITE_SHOW_SEEK, SITE_SHOW_READ);
       },
       reinterpret_cast<std::uint8_t*>(&block));
-  const std::int32_t size = dos::file_size(file);
+  const std::int64_t size = dos::file_size_bytes(file);
   dos::io_check(SITE_SHOW_SIZE);
   std::uint32_t stamp = 0;
   dos::get_ftime(file, stamp);

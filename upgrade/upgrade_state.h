@@ -26,6 +26,8 @@ struct UpgradeState {
   std::string menu_name;
   // Whether menu_name + ".EXE" was found.
   bool menu_found = false;
+  // Whether menu_name + ".EXE" or ".BAK" would be longer than a DOS name may be.
+  bool name_too_long = false;
   // The file variable of the rename to the backup and of both block scans.
   dos::UntypedFile menu_file;
   // The old block, read from the backup and written into the fresh copy.

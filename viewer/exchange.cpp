@@ -53,8 +53,9 @@ void write_document_line(dos::TextFile& text_file, const ExportFile& file,
   dos::write(text_file, text);
 }
 
-// A UTF-8 line that code page 437 cannot hold ends the run before anything is stored: its
-// line and column on standard error, exit code 2.
+// A UTF-8 line that code page 437 cannot hold, or that holds the glyph of byte 13 or 26,
+// ends the run before anything is stored: its line and column on standard error, exit
+// code 2.
 [[noreturn]] void refuse_utf8_line(dos::TextFile& text_file, const ExportFile& file,
                                    int line_number, const platform::Cp437Text& read) {
   dos::close(text_file);
@@ -63,7 +64,13 @@ void write_document_line(dos::TextFile& text_file, const ExportFile& file,
                                : script::shown_text(dos::shown_name(file.path));
   std::string what;
   std::size_t column = 0;
-  if (read.undecoded_offset) {
+  if (const std::size_t at = read.bytes.find_first_of("\r\x1A"); at != std::string::npos) {
+    // The glyphs of CR and Ctrl-Z: the plain form could not hold the line (a CR ends it,
+    // a Ctrl-Z ends the text), so the next plain export would lose the document behind it.
+    what = read.bytes[at] == '\r' ? "'\xE2\x99\xAA' is byte 13, which ends a line in plain text"
+                                  : "'\xE2\x86\x92' is byte 26, which ends plain text";
+    column = at + 1;
+  } else if (read.undecoded_offset) {
     what = "is not UTF-8";
     column = read.undecoded_column;
   } else {
@@ -81,14 +88,17 @@ void write_document_line(dos::TextFile& text_file, const ExportFile& file,
 void read_document_line(dos::TextFile& text_file, const ExportFile& file, int index,
                         std::string& line) {
   if (file.form == TextForm::Cp437) return dos::read_line(text_file, LINE_MAX_CHARS, line);
-  dos::read_line(text_file, LINE_MAX_CHARS * UTF8_CHAR_BYTES_MAX, line);
+  dos::read_line(text_file, LINE_MAX_CHARS * UTF8_CHAR_BYTES_MAX, line,
+                 dos::LoneLineFeed::EndsLine);
   dos::io_check(SITE_READ_LINE);  // a failed read stops the run before the line is judged
   std::string_view text = line;
   if (index == 0 && text.starts_with(UTF8_BYTE_ORDER_MARK))
     text.remove_prefix(UTF8_BYTE_ORDER_MARK.size());
   platform::Cp437Text read = platform::cp437_of_text(
       text, platform::TextEncoding::Utf8, platform::ControlGlyphs::AreBytes, LINE_MAX_CHARS);
-  if (read.lacking_offset || read.undecoded_offset) refuse_utf8_line(text_file, file, index + 1, read);
+  if (read.lacking_offset || read.undecoded_offset ||
+      read.bytes.find_first_of("\r\x1A") != std::string::npos)
+    refuse_utf8_line(text_file, file, index + 1, read);
   line = std::move(read.bytes);
 }
 

@@ -202,7 +202,7 @@ void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t
   if (put.error != 0) set_result(put.error);
 }
 
-std::int32_t file_size(UntypedFile& f) {
+std::int64_t file_size_bytes(UntypedFile& f) {
   if (result_pending()) return 0;
   UntypedOpen* file = untyped_open(f);
   if (file == nullptr) return 0;
@@ -211,7 +211,11 @@ std::int32_t file_size(UntypedFile& f) {
     set_result(info.error);
     return 0;
   }
-  return static_cast<std::int32_t>(info.value.size / record_bytes(f));
+  return info.value.size;
+}
+
+std::int32_t file_size(UntypedFile& f) {
+  return static_cast<std::int32_t>(file_size_bytes(f) / record_bytes(f));
 }
 
 void close(UntypedFile& f) {

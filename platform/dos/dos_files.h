@@ -72,6 +72,9 @@ void block_read(UntypedFile& f, void* buf, std::size_t count, std::size_t& moved
 void block_write(UntypedFile& f, const void* buf, std::size_t count, std::size_t& moved);
 // The file's size in records.
 std::int32_t file_size(UntypedFile& f);
+// The file's size in bytes, whatever it is: for texts that show it, which a 32-bit count of
+// records would wrap past 2 GiB.
+std::int64_t file_size_bytes(UntypedFile& f);
 void close(UntypedFile& f);
 // Flushes an open untyped file and the directory that names it to the disk (DOS's commit):
 // what was written survives a power cut from here on.
@@ -86,9 +89,17 @@ void rewrite_new(TextFile& f);
 // True at the end of the data or at a Ctrl-Z. The data of a text file ends at 2^31 bytes
 // at the latest, where a 32-bit file position ends.
 bool eof(TextFile& f);
+// What an LF that does not follow a CR is. In a file of DOS text it is a character of its
+// line where the text holds any CR at all (a line may hold byte 10: the export writes it
+// so), and a line end where it holds none (a file saved with Linux line ends). In a text
+// form of LF line ends it always ends a line.
+enum class LoneLineFeed { EndsLineWithoutCr, EndsLine };
+
 // Reads characters up to CR, Ctrl-Z or max_chars into line and leaves the rest; then skips
-// the rest of the line, past its CR and an LF directly after it (Pascal's Readln).
-void read_line(TextFile& f, std::size_t max_chars, std::string& line);
+// the rest of the line, past its CR and an LF directly after it (Pascal's Readln). A lone
+// LF ends the line as lone_lf says.
+void read_line(TextFile& f, std::size_t max_chars, std::string& line,
+               LoneLineFeed lone_lf = LoneLineFeed::EndsLineWithoutCr);
 // Writes the characters and CR LF.
 void write_line(TextFile& f, std::string_view text);
 // Writes the characters alone (Pascal's Write).

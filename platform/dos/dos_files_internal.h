@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ struct TextReader : OpenFile {
   std::size_t buffer_len = 0;
   bool input_ended = false;
   bool standard_stream = false;  // the standard input: read in sequence, never at a position
+  bool cr_taken = false;         // a line has ended at a CR
+  // Whether the text holds a CR, looked for at the first lone LF.
+  std::optional<bool> holds_cr;
 };
 
 // A text file created for writing: a buffer of the bytes not yet written.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/name_parts.h"
 #include "platform/pc/utf8.h"
 #include "platform/dos/host_names.h"
 
@@ -22,10 +23,8 @@ std::string cut_letters(std::string_view dos_component, std::size_t max_letters)
 // Separators stay; each component between them is shown on its own.
 std::string shown_name(std::string_view dos_name) {
   std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t separator = dos_name.find_first_of("\\/", start);
-    const std::string_view part = dos_name.substr(start, separator - start);
+  platform::for_each_component(dos_name, "\\/", [&out](std::string_view part,
+                                                        std::string_view separator) {
     if (!holds_host_bytes(part)) {
       out += part;
     } else {
@@ -39,10 +38,9 @@ std::string shown_name(std::string_view dos_name) {
         at += length;
       }
     }
-    if (separator == std::string_view::npos) return out;
-    out += dos_name[separator];
-    start = separator + 1;
-  }
+    out += separator;
+  });
+  return out;
 }
 
 }  // namespace dos

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/host_names.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/program.h"
 
 namespace dos {
 
@@ -30,22 +32,46 @@ bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The name in dir that means `wanted`: the entry spelt exactly so, else the first in byte
-// order of those that differ only in ASCII case; none when nothing matches (or dir cannot
-// be read).
-std::optional<std::string> find_in_directory(const std::string& dir, std::string_view wanted) {
+// What a lookup of one component in a directory found: the name on disk that means it, or
+// nothing, or several names that differ only in case with none spelt as asked.
+struct Found {
+  std::optional<std::string> name;
+  std::vector<std::string> ambiguous;  // in byte order
+};
+
+// The name in dir that means `wanted`: the entry spelt exactly so, else the one entry that
+// differs only in ASCII case. Where several do and none is exact, none is taken: in a
+// shared folder one of them may be another user's file. Where the host's own lookup
+// ignores case (Windows), a name it finds is only exact when the folder lists it so.
+Found find_in_directory(const std::string& dir, std::string_view wanted) {
   const std::string exact = host::join_path(dir, wanted);
-  if (host::info_of(exact.empty() ? "." : exact, false).error == 0) return std::string(wanted);
+  const bool exists = host::info_of(exact.empty() ? "." : exact, false).error == 0;
+  if (exists && host::lookups_are_exact()) return {std::string(wanted), {}};
 
   const host::Answer<std::vector<std::string>> names = host::names_in(dir);
-  if (names.error != 0) return std::nullopt;
-  std::optional<std::string> best;
+  if (names.error != 0) return {exists ? std::optional<std::string>(wanted) : std::nullopt, {}};
+  std::vector<std::string> matches;
   for (const std::string& entry_name : names.value) {
-    if (!equal_ignoring_ascii_case(entry_name, wanted)) continue;
-    // std::string compares as unsigned bytes, which is the byte order wanted here.
-    if (!best || entry_name < *best) best = entry_name;
+    if (entry_name == wanted) return {std::string(wanted), {}};
+    if (equal_ignoring_ascii_case(entry_name, wanted)) matches.push_back(entry_name);
   }
-  return best;
+  if (matches.size() == 1) return {matches.front(), {}};
+  if (matches.size() > 1) {
+    // std::string compares as unsigned bytes, which is the order they are named in.
+    std::sort(matches.begin(), matches.end());
+    return {std::nullopt, std::move(matches)};
+  }
+  // A name the host finds that no entry spells (a short name on Windows) is its own.
+  return {exists ? std::optional<std::string>(wanted) : std::nullopt, {}};
+}
+
+// The line that names the files an ambiguous name could mean, once for each name.
+void note_ambiguous(std::string_view dos_name, const std::vector<std::string>& candidates) {
+  static std::set<std::string> noted;
+  std::string line = shown_name(dos_name) + ": not taken, it could be any of:";
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    line += (i == 0 ? " " : ", ") + shown_name(dos_name_of_host_path(candidates[i]));
+  if (noted.insert(line).second) platform::add_end_text(std::move(line));
 }
 
 }  // namespace
@@ -101,8 +127,16 @@ HostName map_dos_name(std::string_view dos_name, NameUse use) {
     const bool created = use == NameUse::Create && i + 1 == components.size();
     const std::vector<std::string> spellings = host_spellings(part);
     std::optional<std::string> found;
-    for (std::size_t k = 0; matched_so_far && !created && !found && k < spellings.size(); ++k)
-      found = find_in_directory(result.path, spellings[k]);
+    for (std::size_t k = 0; matched_so_far && !created && !found && k < spellings.size(); ++k) {
+      Found lookup = find_in_directory(result.path, spellings[k]);
+      if (!lookup.ambiguous.empty()) {
+        // Refused as not found: a file that is missing, or a directory on the way.
+        note_ambiguous(dos_name, lookup.ambiguous);
+        const bool last = i + 1 == components.size();
+        return {last ? FILE_NOT_FOUND : PATH_NOT_FOUND, {}, std::move(lookup.ambiguous)};
+      }
+      found = std::move(lookup.name);
+    }
     if (!found) matched_so_far = false;
     result.path = host::join_path(result.path, found ? *found : spellings.front());
   }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dos {
 
@@ -15,6 +16,10 @@ namespace dos {
 struct HostName {
   int error = 0;
   std::string path;
+  // Where a component matched several names that differ only in case and none exactly:
+  // those names as they lie on disk, in byte order; the error is then 2, or 3 for a
+  // directory on the way.
+  std::vector<std::string> ambiguous;
 };
 
 // What a name is mapped for: a file that exists, or a file to create.
@@ -23,7 +28,8 @@ enum class NameUse { Existing, Create };
 // Maps a DOS name. Each component is looked for under its host spellings in turn (its
 // letters in UTF-8, then its bytes as they are; see host_names.h), and an existing name that
 // differs only in ASCII case is taken as it lies on disk (an exact match first, else the
-// first in byte order); the first component that matches nothing, and everything after it,
+// one name that differs only in case; several such and none exact refuse the name, and a
+// line naming them is kept among the end texts); the first component that matches nothing, and everything after it,
 // takes its first spelling: the name as the program formed it, in UTF-8 where the locale
 // is. For a create the last component is always spelt so: a file of another spelling is
 // never written through.

@@ -8,7 +8,10 @@
 // other end lets it go, so the program file is never left half written. A copy whose
 // process was killed between its naming and the rename, and a program file put aside, are
 // removed by a later viewer (remove_stale_program_copies).
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,16 +50,42 @@ std::string copy_prefix(const std::string& path) {
   return "." + host::base_name_of(path) + std::string(COPY_MARK);
 }
 
-// The process id in a copy's name after its prefix ("<pid>-XXXXXX"), or 0 for a name
-// without one (a copy of an earlier release).
-pid_t pid_in(std::string_view rest) {
+bool all_of(std::string_view s, bool (*is)(char)) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), is);
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_letter_or_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What follows the prefix in the name of a copy or an aside program file, and the process
+// id that it holds: "<pid>-" and then a counter (a copy named at its close), six letters
+// and digits (a copy named at its creation, by mkostemp), twelve hexadecimal digits (a copy
+// on Windows) or "old-" and a counter (a program file put aside on Windows); or six
+// letters and digits alone, a copy of an earlier release, whose id is 0. Any other name is
+// no leftover of ours, whatever it begins with (a process id out of range included). rest
+// is as the host compares names.
+std::optional<pid_t> leftover_pid(std::string_view rest) {
+  constexpr std::size_t TEMP_SUFFIX_CHARS = 6;
+  constexpr std::size_t WINDOWS_SUFFIX_CHARS = 12;
+  if (rest.size() == TEMP_SUFFIX_CHARS && all_of(rest, is_letter_or_digit)) return 0;
   const std::size_t dash = rest.find('-');
-  if (dash == std::string_view::npos || dash == 0) return 0;
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = rest.substr(0, dash);
   pid_t pid = 0;
-  for (const char c : rest.substr(0, dash)) {
-    if (c < '0' || c > '9') return 0;
-    pid = pid * 10 + (c - '0');
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+  if (!all_of(digits, is_digit) || error != std::errc() || end != digits.data() + digits.size() ||
+      pid <= 0) {
+    return std::nullopt;
   }
+  std::string_view tail = rest.substr(dash + 1);
+  // rest is as the host compares names (upper-cased on Windows), and so is the mark.
+  const std::string aside_mark = host::name_as_compared("old-");
+  if (tail.starts_with(aside_mark)) tail.remove_prefix(aside_mark.size());
+  else if (tail.size() == TEMP_SUFFIX_CHARS && all_of(tail, is_letter_or_digit)) return pid;
+  else if (tail.size() == WINDOWS_SUFFIX_CHARS && all_of(tail, is_hex_digit)) return pid;
+  if (!all_of(tail, is_digit)) return std::nullopt;
   return pid;
 }
 
@@ -135,15 +164,16 @@ int ProgramFileUpdate::finish() {
         host::join_path(host::directory_of(host_path), copy_prefix(host_path)) +
         std::to_string(host::current_process_id()) + "-";
     // A fresh name: the pid and a counter, tried until one is free (a name that someone
-    // else holds is passed over, never replaced).
+    // else holds is passed over, never replaced). Any other failure is the answer.
     for (int attempt = 0;; ++attempt) {
       const std::string candidate = name + std::to_string(attempt);
-      error = host::name_private_copy(copy.fd, candidate);
+      const host::Answer<bool> named = host::name_private_copy(copy.fd, candidate);
+      error = named.error;
       if (error == 0) {
         copy.name = candidate;
         break;
       }
-      if (attempt == 100) break;
+      if (!named.value || attempt == 100) break;
     }
   }
   if (error == 0) {
@@ -193,13 +223,18 @@ void remove_stale_program_copies(const std::string& host_path) {
   const std::string dir = host::directory_of(host_path);
   // A directory that this user cannot write keeps every copy: it is not even listed.
   if (host::may_write_in(dir) != 0) return;
-  const std::string prefix = copy_prefix(host_path);
+  // Where the host ignores case, so does the match: a program started as vellix.exe whose
+  // file is VELLIX.EXE made ".VELLIX.EXE.update-..." names.
+  const std::string prefix = host::name_as_compared(copy_prefix(host_path));
   const host::Answer<std::vector<std::string>> names = host::names_in(dir);
   if (names.error != 0) return;
   for (const std::string& name : names.value) {
-    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string compared = host::name_as_compared(name);
+    if (!compared.starts_with(prefix)) continue;
+    const std::optional<pid_t> found = leftover_pid(std::string_view(compared).substr(prefix.size()));
+    if (!found) continue;
     // A copy whose process still runs stays, even before that process has locked it.
-    const pid_t pid = pid_in(std::string_view(name).substr(prefix.size()));
+    const pid_t pid = *found;
     // A copy in this process's own id is an earlier process's that had the same id (or one
     // this process holds, which its lock keeps).
     if (pid != 0 && pid != host::current_process_id() && host::process_exists(pid)) continue;

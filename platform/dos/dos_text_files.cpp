@@ -1,12 +1,13 @@
 // DOS text files: opened for reading only or created for writing; lines end in CR LF on
-// writing, and on reading at a CR (an LF directly after it belongs to the line end) or at
-// a lone LF, with a Ctrl-Z ending the text. Both directions go through a buffer, so a line
+// writing, and on reading at a CR (an LF directly after it belongs to the line end) or, in
+// a text without any CR, at a lone LF, with a Ctrl-Z ending the text. Both directions go through a buffer, so a line
 // of any length is read and skipped in pieces. Reading stops where a 32-bit file position
 // ends.
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 #include "platform/dos/dos_files.h"
@@ -90,6 +91,71 @@ std::size_t skip_to_line_end(const TextReader& file) {
     }
   }
   return file.buffer_pos + 1 + left;
+}
+
+// The most of a stream that is held to look for a CR: an exported document is some 22 KiB.
+constexpr std::size_t STREAM_LOOKAHEAD_BYTES = 4 * 1024 * 1024;
+
+// Whether bytes hold a CR before any Ctrl-Z (true), a Ctrl-Z first (false), or neither.
+std::optional<bool> cr_before_ctrl_z(const char* bytes, std::size_t size) {
+  const void* cr = std::memchr(bytes, CR, size);
+  const void* ctrl_z = std::memchr(bytes, CTRL_Z, size);
+  if (cr == nullptr && ctrl_z == nullptr) return std::nullopt;
+  if (cr == nullptr) return false;
+  return ctrl_z == nullptr || cr < ctrl_z;
+}
+
+// Whether a CR lies ahead in the text, from the next byte to its end: in the buffer, then in
+// the rest of a file, read without moving (a read error is met again by the reads of the
+// lines), or in what a stream gives next, kept in the buffer for the lines (up to
+// STREAM_LOOKAHEAD_BYTES; beyond that the text counts as holding none).
+bool cr_ahead(TextReader& file) {
+  const std::optional<bool> buffered = cr_before_ctrl_z(
+      file.buffer.data() + file.buffer_pos, file.buffer_len - file.buffer_pos);
+  if (buffered) return *buffered;
+  if (file.input_ended) return false;
+  if (!file.standard_stream) {
+    std::vector<char> piece(BUFFER_BYTES);
+    for (std::int64_t at = file.position; at < TEXT_END;) {
+      const std::size_t wanted = static_cast<std::size_t>(
+          std::min<std::int64_t>(static_cast<std::int64_t>(piece.size()), TEXT_END - at));
+      const host::Answer<std::size_t> read = host::read_at(file.fd, piece.data(), wanted, at);
+      if (read.error != 0 || read.value == 0) return false;
+      if (const std::optional<bool> found = cr_before_ctrl_z(piece.data(), read.value))
+        return *found;
+      at += static_cast<std::int64_t>(read.value);
+    }
+    return false;
+  }
+  file.buffer.erase(file.buffer.begin(),
+                    file.buffer.begin() + static_cast<std::ptrdiff_t>(file.buffer_pos));
+  file.buffer_len -= file.buffer_pos;
+  file.buffer_pos = 0;
+  while (!file.input_ended && file.buffer_len < STREAM_LOOKAHEAD_BYTES) {
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(BUFFER_BYTES), TEXT_END - file.position));
+    file.buffer.resize(std::max(file.buffer.size(), file.buffer_len + wanted));
+    const host::Answer<std::size_t> read = host::read_stream(
+        file.fd, file.buffer.data() + file.buffer_len, wanted, end_on_break);
+    const char* fresh = file.buffer.data() + file.buffer_len;
+    file.position += static_cast<std::int64_t>(read.value);
+    file.buffer_len += read.value;
+    if (read.error != 0) {
+      file.input_ended = true;
+      set_result(read.error);
+    } else if (read.value < wanted || wanted == 0) {
+      file.input_ended = true;
+    }
+    if (const std::optional<bool> found = cr_before_ctrl_z(fresh, read.value)) return *found;
+  }
+  return false;
+}
+
+// Whether an LF that follows no CR ends its line (see LoneLineFeed), decided at the first.
+bool lone_lf_ends_line(TextReader& file, LoneLineFeed rule) {
+  if (rule == LoneLineFeed::EndsLine) return true;
+  if (!file.holds_cr) file.holds_cr = file.cr_taken || cr_ahead(file);
+  return !*file.holds_cr;
 }
 
 // Writes out what the buffer holds; a full disk fails with 101.
@@ -199,27 +265,31 @@ bool eof(TextFile& f) {
   return c == NO_MORE || c == CTRL_Z;
 }
 
-void read_line(TextFile& f, std::size_t max_chars, std::string& line) {
+void read_line(TextFile& f, std::size_t max_chars, std::string& line, LoneLineFeed lone_lf) {
   line.clear();
   TextReader* file = text_file_for<TextReader>(f);
   if (file == nullptr) return;
   while (line.size() < max_chars) {
     const int c = peek_byte(*file);
-    if (c == NO_MORE || c == CR || c == LF || c == CTRL_Z) break;
+    if (c == NO_MORE || c == CR || c == CTRL_Z) break;
+    if (c == LF && lone_lf_ends_line(*file, lone_lf)) break;
     line.push_back(static_cast<char>(c));
     ++file->buffer_pos;
   }
   // The rest of the line is skipped up to and past its end: a CR with an LF directly after
-  // it, a lone CR or a lone LF. A Ctrl-Z stays where it is and keeps the file at its end.
+  // it, a lone CR or a lone LF that ends lines. A Ctrl-Z stays where it is and keeps the
+  // file at its end.
   for (;;) {
     const int c = peek_byte(*file);
     if (c == NO_MORE || c == CTRL_Z) return;
     if (c == LF) {
       ++file->buffer_pos;
-      return;
+      if (lone_lf_ends_line(*file, lone_lf)) return;
+      continue;
     }
     if (c == CR) {
       ++file->buffer_pos;
+      file->cr_taken = true;
       break;
     }
     file->buffer_pos = skip_to_line_end(*file);

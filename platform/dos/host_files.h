@@ -123,8 +123,9 @@ struct PrivateCopy {
   std::string name;  // empty while the copy has no name
 };
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix);
-// Gives an unnamed copy the name path (fresh, not replacing anything).
-int name_private_copy(int fd, const std::string& path);
+// Gives an unnamed copy the name path (fresh, not replacing anything). value: the name was
+// refused because something holds it (the error is then 5), so that another name may do.
+Answer<bool> name_private_copy(int fd, const std::string& path);
 // Puts the named, flushed copy in the place of the program file at program_path, so that
 // the name holds the old program or the new one, each whole. Linux renames the copy over
 // it in one step. Windows lets nobody replace or remove a running program's file, only

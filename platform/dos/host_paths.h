@@ -23,6 +23,15 @@ DriveStart drive_start(char letter);
 // base ("/" on Linux, "\" on Windows).
 std::string_view root_separator();
 
+// Whether a file found under a name is one spelt exactly so: true where names differ in
+// case (Linux); false where the system's own lookup ignores case (Windows), so that a file
+// of another spelling answers too.
+bool lookups_are_exact();
+
+// A name as the host's lookups compare names: itself where names differ in case (Linux);
+// upper-cased as Windows compares them, letters outside ASCII too, on Windows.
+std::string name_as_compared(std::string_view name);
+
 // dir and name joined by the host's separator (dir empty: name alone).
 std::string join_path(const std::string& dir, std::string_view name);
 // The directory part of a host path ("." when it has none) and its last component.

@@ -444,14 +444,14 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
   return copy;
 }
 
-int name_private_copy(int fd, const std::string& path) {
+Answer<bool> name_private_copy(int fd, const std::string& path) {
   before_create(path);
   // linkat never replaces a name and never follows a link at the new name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-    return dos_error(errno, path);
+    return {errno == EEXIST, dos_error(errno, path)};
   }
-  return 0;
+  return {};
 }
 
 int may_write_in(const std::string& dir) {

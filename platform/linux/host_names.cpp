@@ -9,6 +9,7 @@
 #include <cwchar>
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/name_parts.h"
 #include "platform/pc/utf8.h"
 #include "platform/testing/seams.h"
 
@@ -49,12 +50,6 @@ bool locale_is_utf8() {
 locale_t other_encoding() {
   if (overridden || host_names_are_utf8()) return static_cast<locale_t>(0);
   return user_locale();
-}
-
-bool all_ascii(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
 }
 
 // The code page 437 bytes of a UTF-8 host name, when every letter has one. A letter that
@@ -113,7 +108,7 @@ std::optional<std::string> cp437_of_locale(std::string_view host, locale_t loc) 
 
 // A host name component as a DOS one: translated when it can be, else as it is.
 std::string dos_component_of_host(std::string_view host) {
-  if (all_ascii(host)) return std::string(host);
+  if (platform::all_ascii(host)) return std::string(host);
   const locale_t other = other_encoding();
   std::optional<std::string> translated =
       other != static_cast<locale_t>(0) ? cp437_of_locale(host, other) : cp437_of_utf8(host);
@@ -129,7 +124,7 @@ bool host_names_are_utf8() {
 
 std::vector<std::string> host_spellings(std::string_view dos_component) {
   const std::string as_is(dos_component);
-  if (all_ascii(dos_component)) return {as_is};
+  if (platform::all_ascii(dos_component)) return {as_is};
   if (const locale_t other = other_encoding(); other != static_cast<locale_t>(0)) {
     const std::optional<std::string> spelled = locale_of_cp437(dos_component, other);
     if (spelled && *spelled != as_is) return {*spelled, as_is};
@@ -146,18 +141,16 @@ std::string dos_name_of_host_path(std::string_view host_path) {
   if (!host_names_are_utf8() && other_encoding() == static_cast<locale_t>(0))
     return std::string(host_path);
   std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = host_path.find('/', start);
-    out += dos_component_of_host(host_path.substr(start, slash - start));
-    if (slash == std::string_view::npos) return out;
-    out += '/';
-    start = slash + 1;
-  }
+  platform::for_each_component(host_path, "/",
+                               [&out](std::string_view part, std::string_view separator) {
+                                 out += dos_component_of_host(part);
+                                 out += separator;
+                               });
+  return out;
 }
 
 bool holds_host_bytes(std::string_view dos_component) {
-  return host_names_are_utf8() && !all_ascii(dos_component) &&
+  return host_names_are_utf8() && !platform::all_ascii(dos_component) &&
          platform::decode_utf8(dos_component) &&
          !cp437_of_utf8(dos_component);
 }

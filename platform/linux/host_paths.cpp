@@ -24,6 +24,10 @@ DriveStart drive_start(char letter) {
 
 std::string_view root_separator() { return "/"; }
 
+bool lookups_are_exact() { return true; }
+
+std::string name_as_compared(std::string_view name) { return std::string(name); }
+
 std::string join_path(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);
   if (dir.back() == '/') return dir + std::string(name);

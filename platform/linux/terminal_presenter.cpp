@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -53,11 +54,13 @@ int environment_background_light() {
   const std::size_t last = text.rfind(';');
   if (last == std::string_view::npos) return -1;
   const std::string_view bg = text.substr(last + 1);
-  if (bg.empty() || bg.size() > 2 || !std::all_of(bg.begin(), bg.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
+  // One of the 16 colours, in decimal digits alone: anything else tells nothing.
+  constexpr int COLOURS = 16;
+  int colour = -1;
+  const auto [end, error] = std::from_chars(bg.data(), bg.data() + bg.size(), colour);
+  if (bg.empty() || bg.front() < '0' || bg.front() > '9' || error != std::errc() ||
+      end != bg.data() + bg.size() || colour >= COLOURS)
     return -1;
-  const int colour = std::atoi(std::string(bg).c_str());
   return colour <= 6 || colour == 8 ? 0 : 1;
 }
 

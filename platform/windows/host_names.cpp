@@ -7,16 +7,11 @@
 #include "platform/dos/host_names.h"
 
 #include "platform/pc/cp437.h"
+#include "platform/pc/name_parts.h"
 
 namespace dos {
 
 namespace {
-
-bool all_ascii(std::string_view s) {
-  for (const char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
-}
 
 // A host name component's code page 437 letters, when it is UTF-8 and every letter has a
 // byte there that is no control's (those bytes stand for themselves in names).
@@ -36,7 +31,7 @@ std::string host_of_cp437(std::string_view dos) {
 bool host_names_are_utf8() { return true; }
 
 std::vector<std::string> host_spellings(std::string_view dos_component) {
-  if (all_ascii(dos_component) || holds_host_bytes(dos_component)) {
+  if (platform::all_ascii(dos_component) || holds_host_bytes(dos_component)) {
     return {std::string(dos_component)};
   }
   return {host_of_cp437(dos_component)};
@@ -44,20 +39,18 @@ std::vector<std::string> host_spellings(std::string_view dos_component) {
 
 std::string dos_name_of_host_path(std::string_view host_path) {
   std::string out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t separator = host_path.find_first_of("\\/", start);
-    const std::string_view part = host_path.substr(start, separator - start);
-    const std::optional<std::string> letters = all_ascii(part) ? std::nullopt : cp437_of_host(part);
-    out += letters ? *letters : std::string(part);
-    if (separator == std::string_view::npos) return out;
-    out += host_path[separator];
-    start = separator + 1;
-  }
+  platform::for_each_component(
+      host_path, "\\/", [&out](std::string_view part, std::string_view separator) {
+        const std::optional<std::string> letters =
+            platform::all_ascii(part) ? std::nullopt : cp437_of_host(part);
+        out += letters ? *letters : std::string(part);
+        out += separator;
+      });
+  return out;
 }
 
 bool holds_host_bytes(std::string_view dos_component) {
-  if (all_ascii(dos_component)) return false;
+  if (platform::all_ascii(dos_component)) return false;
   const platform::Cp437Text text = platform::cp437_of_text(
       dos_component, platform::TextEncoding::Utf8, platform::ControlGlyphs::AreLacking);
   return !text.undecoded_offset && text.lacking_offset.has_value();

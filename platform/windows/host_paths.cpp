@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/dos/dos_errors.h"
+#include "platform/windows/win_handles.h"
 
 namespace host {
 
@@ -25,6 +26,16 @@ DriveStart drive_start(char letter) {
 }
 
 std::string_view root_separator() { return "\\"; }
+
+bool lookups_are_exact() { return false; }
+
+// Through UTF-16, where Windows knows the letters; a name that is not UTF-8 stays as it is.
+std::string name_as_compared(std::string_view name) {
+  std::optional<std::wstring> wide = windows::wide_of(name);
+  if (!wide) return std::string(name);
+  CharUpperBuffW(wide->data(), static_cast<DWORD>(wide->size()));
+  return windows::utf8_of(*wide);
+}
 
 std::string join_path(const std::string& dir, std::string_view name) {
   if (dir.empty()) return std::string(name);

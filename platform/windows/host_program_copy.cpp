@@ -78,7 +78,7 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
 }
 
 // Every copy has its name from the start.
-int name_private_copy(int, const std::string&) { return dos::ACCESS_DENIED; }
+Answer<bool> name_private_copy(int, const std::string&) { return {false, dos::ACCESS_DENIED}; }
 
 int put_in_place(PrivateCopy& copy, const std::string& program_path,
                  const std::string& aside_prefix) {

@@ -150,7 +150,7 @@ TEST(VellixBatch, ExportWritesWhatF6Writes) {
 // The import from the file F9 reads, from a named file and from a pipe stores the record
 // that F9 and Esc store on a twin copy, and the next export shows the new document.
 TEST(VellixBatch, ImportStoresWhatF9AndEscStore) {
-  // Lines cut at 79, a lone line feed ending a line, code page 437 bytes, and a Ctrl-Z
+  // Lines cut at 79, a lone line feed inside a line, code page 437 bytes, and a Ctrl-Z
   // after which nothing counts.
   std::string text = "Batch title \xAE\xAF\r\n" + std::string(100, 'w') + "\r\nlf\ninside\r\n";
   for (int i = 3; i < 30; ++i) text += "line " + std::to_string(i) + " \xB0\xB1\xB2\r\n";
@@ -191,7 +191,7 @@ TEST(VellixBatch, ImportStoresWhatF9AndEscStore) {
 
     const batch_run::Result shown = batch.run({"--export", "-"});
     EXPECT_EQ(shown.exit_code, 0);
-    const std::string first_lines = "Batch title \xAE\xAF\r\n" + std::string(79, 'w') + "\r\nlf\r\ninside\r\n";
+    const std::string first_lines = "Batch title \xAE\xAF\r\n" + std::string(79, 'w') + "\r\nlf\ninside\r\n";
     EXPECT_TRUE(shown.out.starts_with(first_lines));
     EXPECT_EQ(std::count(shown.out.begin(), shown.out.end(), '\r'), 47);  // lines 0 to 46
   }

@@ -320,11 +320,13 @@ TEST_F(VellixExchange, ImportedShapesAreStored) {
       {"278 lines", numbered_text("N", 278), {{0, "N 0"}, {276, "N 276"}}, 276, true},
       {"a Ctrl-Z inside", "T\r\nA\r\nB\x1A" "C\r\nD\r\n", {{1, "A"}, {2, "B"}, {3, ""}}, 23,
        false},
-      // A lone LF ends a line as CR LF and a lone CR do: files saved on Linux import too.
-      {"a lone LF", "T\r\nA\nB\r\n", {{1, "A"}, {2, "B"}, {3, ""}}, 23, false},
+      // In a file without any CR an LF ends a line (files saved on Linux import too); beside
+      // CRs a lone LF is a character of its line, as the export writes byte 10.
+      {"a lone LF", "T\r\nA\nB\r\n", {{1, "A\nB"}, {2, ""}}, 23, false},
       {"LF line ends", "T\nA\n\nB\n", {{0, "T"}, {1, "A"}, {2, ""}, {3, "B"}, {4, ""}}, 23,
        false},
-      {"a lone CR, then LF CR", "T\rA\n\rB", {{0, "T"}, {1, "A"}, {2, ""}, {3, "B"}}, 23, false},
+      {"a lone CR, then LF CR", "T\rA\n\rB", {{0, "T"}, {1, "A\n"}, {2, "B"}, {3, ""}}, 23,
+       false},
       {"a line of 200 characters", "T\r\n" + std::string(200, 'w') + "\r\nnext\r\n",
        {{1, std::string(79, 'w')}, {2, "next"}}, 23, false},
   };

@@ -4,7 +4,9 @@
 // refusal of text that code page 437 cannot hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/batch_run.h"
@@ -126,6 +128,11 @@ TEST(VellixUtf8, TextThatCodePage437CannotHoldIsRefused) {
        "vellix: -: line 2, column 3: '日' has no code page 437 byte\n"},
       {"bytes that are not UTF-8", "title\r\nok\r\n\xC3\xA9\xFF\r\n",
        "vellix: -: line 3, column 2: is not UTF-8\n"},
+      // Bytes 13 and 26 would end the line and the text in the next plain export.
+      {"the glyph of byte 13", "title\nab\xE2\x99\xAA\n",
+       "vellix: -: line 2, column 3: '\xE2\x99\xAA' is byte 13, which ends a line in plain text\n"},
+      {"the glyph of byte 26", "\xE2\x86\x92title\n",
+       "vellix: -: line 1, column 1: '\xE2\x86\x92' is byte 26, which ends plain text\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,6 +151,69 @@ TEST(VellixUtf8, TextThatCodePage437CannotHoldIsRefused) {
       {.workdir = copy.dir.path(), .env = {{"LC_ALL", "C.UTF-8"}}});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.err, "vellix: n\xC3\xB6tes.txt: line 1, column 1: '€' has no code page 437 byte\n");
+}
+
+// A document whose lines hold every byte a line may hold (all but 13 and 26, which end a
+// line and the text; byte 10 among them, alone and beside others) goes through the plain
+// export and import, from a file and from a pipe, and through the UTF-8 ones, and comes back
+// to the same program file with the same number of lines. (The UTF-8 export writes byte 0
+// as the blank the screen shows, so that form's document holds no byte 0.)
+TEST(VellixUtf8, BothRoundTripsKeepEveryByteALineMayHold) {
+  const auto document = [](bool with_nul) {
+    std::string text = "Every byte\r\n\n\r\nA\n\nB\n\r\n";
+    std::string line;
+    for (int b = with_nul ? 0 : 1; b < 256; ++b) {
+      if (b == 13 || b == 26) continue;
+      line += static_cast<char>(b);
+      if (line.size() == 16) text += std::exchange(line, {}) + "\r\n";
+    }
+    return text + line + "\r\n";
+  };
+  struct Case {
+    const char* what;
+    bool utf8;
+    bool pipe;
+  } const cases[] = {
+      {"plain, a file", false, false},
+      {"plain, a pipe", false, true},
+      {"UTF-8, a file", true, false},
+      {"UTF-8, a pipe", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Copy copy;
+    const std::string text = document(!c.utf8);
+    write_all(copy.file("doc.txt"), text);
+    ASSERT_EQ(copy.run({"--import", "doc.txt"}).exit_code, 0);
+    const std::string stored = read_all(copy.program);
+
+    const std::vector<std::string> form =
+        c.utf8 ? std::vector<std::string>{"--utf8"} : std::vector<std::string>{};
+    std::vector<std::string> export_args = {"--export"};
+    export_args.insert(export_args.end(), form.begin(), form.end());
+    export_args.push_back("-");
+    const batch_run::Result exported = copy.run(export_args);
+    ASSERT_EQ(exported.exit_code, 0);
+    if (!c.utf8) {
+      // The lines read, then the empty lines that fill the page: 23 lines in all.
+      std::string padded = text;
+      for (std::size_t lines = std::count(text.begin(), text.end(), '\r'); lines < 24; ++lines)
+        padded += "\r\n";
+      EXPECT_EQ(exported.out, padded);
+    }
+
+    std::vector<std::string> import_args = {"--import"};
+    import_args.insert(import_args.end(), form.begin(), form.end());
+    if (c.pipe) {
+      import_args.push_back("-");
+      ASSERT_EQ(copy.run(import_args, exported.out, true).exit_code, 0);
+    } else {
+      write_all(copy.file("again.txt"), exported.out);
+      import_args.push_back("again.txt");
+      ASSERT_EQ(copy.run(import_args).exit_code, 0);
+    }
+    EXPECT_TRUE(read_all(copy.program) == stored);
+  }
 }
 
 }  // namespace

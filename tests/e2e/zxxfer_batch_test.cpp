@@ -4,6 +4,7 @@
 // exit code and message, what each form leaves on disk, and the block shown by --show.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -242,6 +243,53 @@ TEST(ZxxferBatch, ShowPrintsTheFirstBlock) {
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err, "Runtime error 002 at 0002:0310.\n");
+}
+
+// A name that the 79 characters of a DOS name would cut (to NAME.EX and NAME.BA, other
+// files) is refused before anything is looked for or renamed; 75 characters fit.
+TEST(ZxxferBatch, NamesTooLongForTheirFilesAreRefused) {
+  const std::string too_long(76, 'M');
+  const std::string long_file = std::string(80, 'S');
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } const cases[] = {
+      {{too_long}, "zxxfer: NAME: with .EXE or .BAK it would pass the 79 characters of a name\n"},
+      {{"--show", long_file}, "zxxfer: FILE: names are at most 79 characters\n"},
+  };
+  const std::vector<FileSpec> layout = {{too_long + ".EXE", OLD_MENU},
+                                        {too_long + ".EX", OLD_MENU},
+                                        {long_file.substr(0, 79), OLD_MENU},
+                                        {"ZX.EXE", DISTRIBUTION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    Workspace w;
+    w.lay_out(layout);
+    const batch_run::Result r = run_in(w, c.args);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    w.expect_files(layout);
+  }
+  Workspace w;
+  const std::string fits(75, 'M');
+  w.lay_out({{fits + ".EXE", OLD_MENU}, {"ZX.EXE", DISTRIBUTION}});
+  EXPECT_EQ(run_in(w, {fits}).exit_code, 0);
+}
+
+// --show prints a size past 2 GiB (and past 4 GiB) as it is: a sparse file, its block near
+// the start.
+TEST(ZxxferBatch, ShowPrintsSizesPast2GiB) {
+  for (const std::int64_t size : {std::int64_t{3} << 30, std::int64_t{5} << 30}) {
+    SCOPED_TRACE(size);
+    Workspace w;
+    w.lay_out({{"BIG.EXE", make_file(40000, {{30000, make_block({})}})}});
+    ASSERT_EQ(::truncate(w.file("BIG.EXE").c_str(), size), 0);
+    const batch_run::Result r = run_in(w, {"--show", "BIG.EXE"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("position: 30000\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("size: " + std::to_string(size) + "\n"), std::string::npos) << r.out;
+  }
 }
 
 }  // namespace

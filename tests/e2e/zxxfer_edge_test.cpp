@@ -184,7 +184,8 @@ struct NoMenu {
   std::vector<FileSpec> files;  // besides ZX.EXE
   std::vector<std::string> directories;
   std::string typed;
-  std::string tested;  // the file name tested
+  std::string tested;  // the file name tested, or the name refused
+  std::string message = "Menu Not Found: ";
 };
 void PrintTo(const NoMenu& c, std::ostream* os) { *os << c.label; }
 
@@ -195,8 +196,10 @@ std::vector<NoMenu> no_menus() {
       // and SUB.EXE beside it is never the menu.
       {"FullStopInADirectory", {{"SUB.EXE", OLD_MENU}}, {"SUB.DIR"}, "SUB.DIR\\MAIN.X",
        "SUB.DIR\\MAIN.EXE"},
-      // Only the first 80 characters of the line count.
-      {"LongLine", {}, {}, rep(8, "abcdefghij") + "klmno", rep(8, "ABCDEFGHIJ") + ".EXE"},
+      // Only the first 80 characters of the line count; so many pass 79 with ".EXE", and
+      // the name is refused before it is looked for.
+      {"LongLine", {}, {}, rep(8, "abcdefghij") + "klmno", rep(8, "ABCDEFGHIJ"),
+       "Menu Name Too Long: "},
       // The test opens for writing: a read-only menu is absent, also for root.
       {"ReadOnlyMenu", {{"RO.EXE", OLD_MENU, false, true}}, {}, "ro", "RO.EXE"},
       {"DirectoryOfTheMenusName", {}, {"MENU.EXE"}, "menu", "MENU.EXE"},
@@ -218,7 +221,7 @@ TEST_P(ZxxferNoMenu, AsksAgain) {
   ASSERT_TRUE(s.wait_until([](const Screen& scr) { return count_of(flat(scr), PROMPT) == 2; }))
       << s.capture().text();
   const std::string text = flat(s.capture());
-  const std::size_t not_found = text.find(MARK + "Menu Not Found: " + c.tested + " ");
+  const std::size_t not_found = text.find(MARK + c.message + c.tested + " ");
   EXPECT_NE(not_found, std::string::npos) << text;
   EXPECT_GT(text.rfind(PROMPT), not_found);
   EXPECT_EQ(text.find("* Renaming"), std::string::npos);

@@ -215,4 +215,43 @@ TEST_F(WineFiles, StrippedProgramsImportAndExport) {
   }
 }
 
+// In a folder that holds names differing only in case (a Linux folder under wine is one),
+// the Windows build takes the exact spelling or none, as the Linux build does: with zx.exe
+// and Zx.exe and no ZX.EXE the distribution copy counts as missing.
+TEST_F(WineFiles, ZxxferTakesNoneOfSeveralSpellings) {
+  const menu_fixture::Bytes menu =
+      menu_fixture::make_file(60000, {{30000, menu_fixture::make_block({})}});
+  const menu_fixture::Bytes own = menu_fixture::make_distribution(90000, 45678);
+  const menu_fixture::Bytes planted = menu_fixture::make_distribution(70000, 12345);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, menu_fixture::Bytes>> files;
+    int exit_code;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"two spellings, none exact", {{"zx.exe", own}, {"Zx.exe", planted}}, 7,
+       "Fatal Error: Can not open: ZX.EXE\r\n"  // the Windows C library's text stream
+       "ZX.EXE: not taken, it could be any of: Zx.exe, zx.exe\r\n"},
+      {"the exact one among them", {{"ZX.EXE", own}, {"Zx.exe", planted}}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir{"wine-spellings"};
+    menu_fixture::write_file(in(dir, "menu.exe"), menu);
+    for (const auto& [name, bytes] : c.files) menu_fixture::write_file(in(dir, name), bytes);
+    tmux_harness::copy_binary(WINDOWS_ZXXFER, dir.path(), "zxxfer.exe");
+    EXPECT_EQ(run_in(dir.path(), wine_run::command("./zxxfer.exe", "menu") +
+                                     " </dev/null >/dev/null 2>err.txt"),
+              c.exit_code);
+    EXPECT_EQ(file_bytes::read_all(in(dir, "err.txt")), c.err);
+    EXPECT_EQ(menu_fixture::read_file(in(dir, "Zx.exe")), planted);
+    if (c.exit_code == 0)
+      EXPECT_EQ(menu_fixture::read_file(in(dir, "MENU.EXE")),
+                menu_fixture::expected_fresh_copy(own, 45678, menu, 30000));
+    else
+      EXPECT_FALSE(std::filesystem::exists(in(dir, "MENU.EXE")));
+  }
+}
+
 }  // namespace

@@ -1,9 +1,9 @@
 // Fuzz target: the viewer's import (import_text over the DOS text-file reader) on any bytes as
 // the text file. The import runs headless on a file in one temporary directory; afterwards
-// the document must be what the line rules make of those bytes (lines end at a CR or a
-// lone LF, an LF after the CR belongs to the line end, Ctrl-Z ends the text, 79 characters
-// of a line, at most 277 lines), filled to whole pages of 23, with lines after the last line
-// untouched.
+// the document must be what the line rules make of those bytes (lines end at a CR, or at a
+// lone LF in a text without any CR, an LF after the CR belongs to the line end, Ctrl-Z ends
+// the text, 79 characters of a line, at most 277 lines), filled to whole pages of 23, with
+// lines after the last line untouched.
 //
 // The input's first byte chooses how the rest becomes the file: even, the bytes as they
 // are; odd, runs of three bytes (value, count low, count high) that repeat the value, so
@@ -93,9 +93,11 @@ Expected plain_lines(const std::string& bytes) {
   Expected e;
   std::size_t end = bytes.find('\x1A');
   if (end == std::string::npos) end = bytes.size();
+  const bool lf_ends_lines = bytes.substr(0, end).find('\r') == std::string::npos;
+  const char* const line_ends = lf_ends_lines ? "\r\n" : "\r";
   std::size_t pos = 0;
   while (pos < end && e.lines.size() < LINES_TAKEN) {
-    std::size_t line_end = bytes.find_first_of("\r\n", pos);
+    std::size_t line_end = bytes.find_first_of(line_ends, pos);
     if (line_end == std::string::npos || line_end > end) line_end = end;
     e.lines.push_back(bytes.substr(pos, std::min(line_end - pos, LINE_CHARS)));
     pos = line_end;

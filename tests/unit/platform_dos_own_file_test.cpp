@@ -244,6 +244,61 @@ TEST_F(DosOwnFileTest, NameTakenForTheCopyIsPassedOver) {
   EXPECT_EQ(read_file(program_), expected);
 }
 
+// Only a taken name makes the copy try another: any other failure to name it (here its
+// directory gone from under it) is the close's answer at the first try.
+TEST_F(DosOwnFileTest, OnlyATakenNameIsTriedAgain) {
+  start_program();
+  const std::string moved_dir = dir().string() + "-moved";
+  int tries = 0;
+  test_seams::set_before_create([&](const std::string& host_path) {
+    if (fs::path(host_path).filename().string().rfind(".prog.update-", 0) != 0) return;
+    if (++tries == 1) fs::rename(dir(), moved_dir);
+  });
+  dos::UntypedFile f;
+  open_program(f);
+  std::size_t moved = 0;
+  write_at(f, 1000, "NEWDOC", moved);
+  dos::close(f);
+  const int result = dos::io_result();
+  fs::rename(moved_dir, dir());
+  EXPECT_NE(result, 0);
+  EXPECT_EQ(tries, 1);
+  EXPECT_EQ(read_file(program_), original_);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+// The names a later start removes beside the program file: exactly the names that copies
+// and aside files are made with, in any process id that no longer runs; nothing that only
+// begins like one, and no process id out of range (which must not overflow).
+TEST_F(DosOwnFileTest, StaleCopiesAreRemovedByTheirExactNamesOnly) {
+  const std::string pid = std::to_string(getpid());
+  const std::string prefix = ".prog.update-";
+  struct Case {
+    std::string name;
+    bool removed;
+  } const cases[] = {
+      {prefix + pid + "-a1B2c3", true},         // named at its creation
+      {prefix + pid + "-7", true},              // named at its close
+      {prefix + pid + "-old-3", true},          // a program file put aside on Windows
+      {prefix + pid + "-0123456789ab", true},   // a copy made on Windows
+      {prefix + "Xy12ab", true},                // an earlier release's copy
+      {prefix + pid + "-mydata.txt", false},
+      {prefix + pid + "-", false},
+      {prefix + pid + "-old-", false},
+      {prefix + pid + "-a1b2c3.bak", false},
+      {prefix + "-7", false},
+      {prefix + "0-7", false},
+      {prefix + "99999999999-x", false},
+      {prefix + "99999999999-7", false},
+      {prefix + "+12-7", false},
+      {".PROG.update-" + pid + "-7", false},  // another program's: names differ in case here
+      {"prog.update-" + pid + "-7", false},
+  };
+  for (const Case& c : cases) dos_test::write_file(dir() / c.name, "x");
+  dos::remove_stale_program_copies(program_);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir() / c.name), !c.removed) << c.name;
+}
+
 TEST_F(DosOwnFileTest, CloseWithoutWriteLeavesTheProgramFileAsItWas) {
   start_program();
   const struct stat before = stat_of();

@@ -1,11 +1,14 @@
 // DOS names to host paths: drives from the environment, both separators, ".." kept inside
-// a drive, and the case-blind lookup of every component.
+// a drive, and the case-blind lookup of every component, which never picks among several.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos/dos_errors.h"
 #include "platform/dos/dos_paths.h"
+#include "platform/testing/seams.h"
 #include "support/dos_temp_dir.h"
 
 namespace {
@@ -57,10 +60,10 @@ TEST_F(DosPathsTest, MapsDrivesSeparatorsAndCase) {
       // Only the components that exist are matched; the rest stays as formed.
       {"MENUS\\NEW.TXT", "Menus/NEW.TXT"},
       {"NOSUCH\\Menus\\X", "NOSUCH/Menus/X"},
-      // The exact spelling wins; else the first in byte order ('D' before 'd').
+      // The exact spelling wins over the names that differ only in case.
       {"data.TXT", "data.TXT"},
-      {"DATA.TXT", "Data.txt"},
-      {"note.TXT", "NOTE.txt"},
+      {"Data.txt", "Data.txt"},
+      {"note.txt", "note.txt"},
       // Another drive: the directory in DOS_DRIVE_A, with or without a root, and ".."
       // never above it.
       {"A:DOCS\\READ.ME", drive_a_ + "/Docs/Read.me"},
@@ -74,6 +77,39 @@ TEST_F(DosPathsTest, MapsDrivesSeparatorsAndCase) {
     EXPECT_EQ(host.error, 0) << c.dos_name;
     EXPECT_EQ(host.path, c.host_path) << c.dos_name;
   }
+}
+
+// Several names that differ only in case and none spelt as asked: none is taken, whatever
+// the byte order, and the refusal names them all (in a shared folder one may be another
+// user's file). A create of such a name makes the spelling asked for; a directory on the
+// way is refused as a missing path.
+TEST_F(DosPathsTest, AmbiguousNameIsRefused) {
+  fs::create_directories("dir");
+  fs::create_directories("DIR");
+  struct Case {
+    std::string dos_name;
+    dos::NameUse use;
+    int error;
+    std::string host_path;
+    std::vector<std::string> ambiguous;
+  } const cases[] = {
+      {"DATA.TXT", dos::NameUse::Existing, dos::FILE_NOT_FOUND, "", {"Data.txt", "data.TXT"}},
+      {"Note.Txt", dos::NameUse::Existing, dos::FILE_NOT_FOUND, "", {"NOTE.txt", "note.txt"}},
+      {"DATA.TXT", dos::NameUse::Create, 0, "DATA.TXT", {}},
+      {"Dir\\X.TXT", dos::NameUse::Existing, dos::PATH_NOT_FOUND, "", {"DIR", "dir"}},
+      {"Dir\\X.TXT", dos::NameUse::Create, dos::PATH_NOT_FOUND, "", {"DIR", "dir"}},
+      {"dir\\X.TXT", dos::NameUse::Create, 0, "dir/X.TXT", {}},
+  };
+  for (const Case& c : cases) {
+    const dos::HostName host = dos::map_dos_name(c.dos_name, c.use);
+    EXPECT_EQ(host.error, c.error) << c.dos_name;
+    EXPECT_EQ(host.path, c.host_path) << c.dos_name;
+    EXPECT_EQ(host.ambiguous, c.ambiguous) << c.dos_name;
+  }
+  const std::vector<std::string> noted = test_seams::take_end_texts();
+  EXPECT_NE(std::find(noted.begin(), noted.end(),
+                      "DATA.TXT: not taken, it could be any of: Data.txt, data.TXT"),
+            noted.end());
 }
 
 TEST_F(DosPathsTest, DriveCMovesWithItsVariable) {

@@ -1,5 +1,5 @@
-// DOS text files: where a line ends on reading (CR, CR LF, Ctrl-Z, the cut at the maximum),
-// lines across the buffer's edge, the end where a 32-bit position ends, CR LF on writing,
+// DOS text files: where a line ends on reading (CR, CR LF, a lone LF where the text holds no
+// CR, Ctrl-Z, the cut at the maximum), lines across the buffer's edge, the end where a 32-bit position ends, CR LF on writing,
 // the direction a file is open in, and the empty name as the standard input and output.
 #include <gtest/gtest.h>
 
@@ -23,7 +23,9 @@ using dos_test::write_file;
 class DosTextTest : public dos_test::TempDirTest {};
 
 // Reads the file's lines as an import does: up to max_chars each, until the end.
-std::vector<std::string> lines_of(const std::string& name, std::size_t max_chars) {
+std::vector<std::string> lines_of(
+    const std::string& name, std::size_t max_chars,
+    dos::LoneLineFeed lone_lf = dos::LoneLineFeed::EndsLineWithoutCr) {
   dos::TextFile f;
   dos::assign(f, name);
   dos::reset(f);
@@ -31,7 +33,7 @@ std::vector<std::string> lines_of(const std::string& name, std::size_t max_chars
   std::vector<std::string> lines;
   while (!dos::eof(f) && lines.size() < 1000) {
     std::string line;
-    dos::read_line(f, max_chars, line);
+    dos::read_line(f, max_chars, line, lone_lf);
     lines.push_back(line);
   }
   dos::close(f);
@@ -41,19 +43,30 @@ std::vector<std::string> lines_of(const std::string& name, std::size_t max_chars
 
 TEST_F(DosTextTest, LinesEndAtCrAndTheTextAtCtrlZ) {
   using Lines = std::vector<std::string>;
+  using dos::LoneLineFeed;
   struct Case {
     std::string bytes;
     std::size_t max_chars;
     Lines lines;
+    LoneLineFeed lone_lf = LoneLineFeed::EndsLineWithoutCr;
   } const cases[] = {
       {"", 79, {}},
       {"A\r\nB\r\n", 79, {"A", "B"}},
       {"A\r\nB", 79, {"A", "B"}},  // the last line needs no end
       {"A\rB\r", 79, {"A", "B"}},
-      {"A\nB\r\nC", 79, {"A", "B", "C"}},  // a lone LF ends a line too
-      {"A\r\n\nB", 79, {"A", "", "B"}},   // only one LF belongs to a CR's line end
-      {"A\n\rB\n", 79, {"A", "", "B"}},   // an LF CR is two line ends
+      // A lone LF ends a line only in a text without any CR, before or after it; else it
+      // is a character of its line.
+      {"A\nB\n\nC", 79, {"A", "B", "", "C"}},
+      {"A\nB\r\nC", 79, {"A\nB", "C"}},
+      {"A\r\n\nB", 79, {"A", "\nB"}},  // only one LF belongs to a CR's line end
+      {"A\n\rB\n", 79, {"A\n", "B\n"}},
+      {"A\nB\x1A\r", 79, {"A", "B"}},  // a CR after the Ctrl-Z is not in the text
+      {"A\n" + std::string(300000, 'x') + "\r", 79, {"A\n" + std::string(77, 'x')}},
       {"ABCDE\nXY", 3, {"ABC", "XY"}},   // the rest of a long line is skipped to an LF
+      {"ABCDE\nXY\rZ", 3, {"ABC", "Z"}},  // ... and past it to the CR
+      // Where LF is the form's line end, it always is one.
+      {"A\nB\r\nC", 79, {"A", "B", "C"}, LoneLineFeed::EndsLine},
+      {"A\n\rB\n", 79, {"A", "", "B"}, LoneLineFeed::EndsLine},
       {"A\r\r\nB", 79, {"A", "", "B"}},
       {"A\r\n\r\n", 79, {"A", ""}},
       {"A\x1A\r\nB\r\n", 79, {"A"}},
@@ -65,7 +78,8 @@ TEST_F(DosTextTest, LinesEndAtCrAndTheTextAtCtrlZ) {
   };
   for (const Case& c : cases) {
     write_file("IN.TXT", c.bytes);
-    EXPECT_EQ(lines_of("IN.TXT", c.max_chars), c.lines) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(lines_of("IN.TXT", c.max_chars, c.lone_lf), c.lines)
+        << testing::PrintToString(c.bytes);
   }
 }
 

@@ -150,7 +150,6 @@ TEST_F(UpgradeDriver, NamesThatFindNoMenu) {
       {"sub.dir\\main", "SUB.DIR\\MAIN.EXE"},
       {"./main.x", "./MAIN.EXE"},
       {"../x.y/main", "../X.Y/MAIN.EXE"},
-      {std::string(85, 'a'), std::string(80, 'A') + ".EXE"},  // cut to 80, then upper-cased
       {"ro", "RO.EXE"},                     // read-only counts as absent, also for root
   };
   for (const Case& c : cases) {
@@ -162,6 +161,33 @@ TEST_F(UpgradeDriver, NamesThatFindNoMenu) {
     EXPECT_NE(not_found, std::string::npos) << text;
     EXPECT_GT(text.rfind(PROMPT), not_found);
   }
+}
+
+// A name whose ".EXE" and ".BAK" would pass 79 characters is refused at the prompt, before
+// anything is looked for or renamed: cut at 79, NAME.EXE and NAME.BAK would be NAME.EX and
+// NAME.BA, other files. 75 characters fit.
+TEST_F(UpgradeDriver, NamesTooLongForTheirFilesAreRefused) {
+  const std::string fits(75, 'M');
+  const std::string too_long(76, 'M');
+  menu_fixture::write_file(too_long + ".EXE", OLD_MENU);
+  menu_fixture::write_file(too_long + ".EX", OLD_MENU);
+  for (const std::string& typed_name : {too_long, std::string(85, 'm'), too_long + ".exe"}) {
+    SCOPED_TRACE(typed_name);
+    const RunResult r = run_zxxfer(Keys{ENTER} + typed(typed_name));
+    EXPECT_EQ(r.exit_code, -2);  // back at the prompt, waiting
+    const std::string shown = upgrade::upper_case_ascii(typed_name.substr(0, 80));
+    const std::string name = shown.substr(0, shown.find('.'));
+    const std::string text = screen_text(r.frames.back());
+    EXPECT_NE(text.find(MARK + "Menu Name Too Long: " + name + " "), std::string::npos) << text;
+  }
+  EXPECT_TRUE(fs::exists(too_long + ".EXE"));
+  EXPECT_TRUE(fs::exists(too_long + ".EX"));
+  EXPECT_FALSE(fs::exists(too_long + ".BA"));
+
+  menu_fixture::write_file(fits + ".EXE", OLD_MENU);
+  ASSERT_EQ(run_zxxfer(Keys{ENTER} + typed(fits) + Keys{ENTER}).exit_code, 0);
+  EXPECT_TRUE(menu_fixture::read_file(fits + ".BAK") == OLD_MENU);
+  EXPECT_TRUE(menu_fixture::read_file(fits + ".EXE") == FRESH);
 }
 
 // A failed attempt adds five rows: a blank, the prompt, two blanks and the not-found row.

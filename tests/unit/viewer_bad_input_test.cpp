@@ -182,21 +182,21 @@ std::vector<std::string> in_lines(const std::string& bytes) {
 class ByteValues : public ExchangeFixture {};
 
 // An export read back: byte for byte wherever the text file's form can hold the line; a
-// CR or an LF ends a line and a Ctrl-Z the text, so lines holding them cannot come back
-// whole.
+// CR ends a line and a Ctrl-Z the text, so lines holding them cannot come back whole. An
+// LF is a character of its line in the export's CR LF text.
 TEST_F(ByteValues, ExportAndImportRoundTrip) {
   using Lines = std::vector<std::string>;
-  const std::string all = bytes_except({10, 13, 26});
+  const std::string all = bytes_except({13, 26});
   struct Case {
     const char* what;
     Lines body;      // lines 1 on; the title is "T"
     Lines imported;  // lines 1 on, as the import gives them back
   };
   const std::vector<Case> cases = {
-      {"every byte but LF, CR and Ctrl-Z", in_lines(all), in_lines(all)},
+      {"every byte but CR and Ctrl-Z", in_lines(all), in_lines(all)},
       {"NULs", {std::string(79, '\0'), std::string(1, '\0'), "", std::string("a\0b", 3)},
        {std::string(79, '\0'), std::string(1, '\0'), "", std::string("a\0b", 3)}},
-      {"an LF splits its line", {"A\nB", "C"}, {"A", "B", "C"}},
+      {"an LF stays in its line", {"A\nB", "\n", "C\n\n"}, {"A\nB", "\n", "C\n\n"}},
       {"high bytes", {"\xFF\xFE\x80\xAE\xAF", "\xFF"}, {"\xFF\xFE\x80\xAE\xAF", "\xFF"}},
       {"a CR splits its line", {"A\rB", "C"}, {"A", "B", "C"}},
       {"a CR LF inside splits it once", {"A\r\nB", "C"}, {"A", "B", "C"}},

@@ -62,6 +62,32 @@ TEST_F(HostNamesTest, LookupsIgnoreCaseAndKeepTheDiskSpelling) {
   EXPECT_EQ(read_file(dir() / L"Menu\u00e9.Exe"), "new");
 }
 
+// Makes a file of exactly that spelling, beside one that differs only in case, where the
+// folder is case-sensitive; false where the system will not.
+bool make_case_sensitive(const fs::path& path) {
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_POSIX_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+// In a case-sensitive folder several spellings of a name and none exact are refused, as on
+// Linux, though the system's own lookup would find one of them; the exact one wins.
+TEST_F(HostNamesTest, CaseSensitiveFolderRefusesAmbiguousNames) {
+  write_file(dir() / L"zx.exe", "mine");
+  if (!make_case_sensitive(dir() / L"Zx.exe") || names_in(dir()).size() != 2)
+    GTEST_SKIP() << "this folder keeps no two names that differ only in case";
+  const dos::HostName ambiguous = dos::map_dos_name("ZX.EXE");
+  EXPECT_EQ(ambiguous.error, dos::FILE_NOT_FOUND);
+  EXPECT_EQ(ambiguous.ambiguous, (std::vector<std::string>{"Zx.exe", "zx.exe"}));
+  dos::UntypedFile f;
+  dos::assign(f, "ZX.EXE");
+  dos::reset(f, 1);
+  EXPECT_EQ(dos::io_result(), dos::FILE_NOT_FOUND);
+  EXPECT_EQ(dos::map_dos_name("zx.exe").path, "zx.exe");
+}
+
 TEST_F(HostNamesTest, HostPathsComeBackAsCodePage437WhereTheyCan) {
   // é and ö have bytes; the Cyrillic Ж has none and stays UTF-8, so the file stays
   // reachable by the name.

@@ -90,4 +90,27 @@ TEST_F(HostUpdateTest, AKillBeforeTheCloseLeavesTheProgramAsItWas) {
   EXPECT_EQ(read_file(program_), original_);
 }
 
+// The leftovers beside a program file are matched as Windows matches names, ignoring case
+// (a program started as progé.exe whose file is PROGÉ.EXE left ".PROGÉ.EXE.update-..."
+// names), and by the exact names that copies and aside files are made with only.
+TEST_F(HostUpdateTest, LeftoversAreMatchedIgnoringCaseAndByTheirExactNames) {
+  const std::wstring pid = std::to_wstring(GetCurrentProcessId());
+  struct Case {
+    std::wstring name;
+    bool removed;
+  } const cases[] = {
+      {L".PROG\u00c9.EXE.update-" + pid + L"-old-0", true},
+      {L".prog\u00e9.exe.UPDATE-" + pid + L"-OLD-4", true},
+      {L".prog\u00e9.exe.update-" + pid + L"-0123456789ab", true},
+      {L".prog\u00e9.exe.update-12-mydata.txt", false},
+      {L".prog\u00e9.exe.update-99999999999-x", false},
+      {L".prog\u00e9.exe.update-" + pid + L"-old-", false},
+  };
+  for (const Case& c : cases) windows_test::write_file(dir() / c.name, "x");
+  const std::u8string program = program_.u8string();
+  dos::remove_stale_program_copies(std::string(program.begin(), program.end()));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(fs::exists(dir() / cases[i].name), !cases[i].removed) << "case " << i;
+}
+
 }  // namespace
