@@ -103,11 +103,13 @@ constexpr const char* TEXT_PROGRAM_FILE = "vellix";
 constexpr const char* TEXT_PROGRAM_CP_FILE = "vellix.cp";
 constexpr const char* SHIPPED_TEXT_FILE = "shipped.txt";
 constexpr const char* SHIPPED_UTF8_FILE = "shipped.utf8";
+constexpr const char* EDITOR_FILE = "edit-line.sh";
+constexpr const char* EDITED_FILE = "edited.txt";
 constexpr const char* BENCH_FILES[] = {
     SEARCH_HIT_FILE, SEARCH_NONE_FILE,  PROGRAM_FILE,      PROGRAM_CP_FILE, MENU_FILE,
     MENU_COPY_FILE,  MENU_CP_FILE,      DISTRIBUTION_FILE, OLD_MENU_FILE,   UPGRADED_FILE,
     BACKUP_FILE,     UPGRADE_CP_FILE,   SEARCH_PAIRS_FILE, MENU_PAIRS_FILE, TEXT_PROGRAM_FILE,
-    TEXT_PROGRAM_CP_FILE, SHIPPED_TEXT_FILE, SHIPPED_UTF8_FILE};
+    TEXT_PROGRAM_CP_FILE, SHIPPED_TEXT_FILE, SHIPPED_UTF8_FILE, EDITOR_FILE, EDITED_FILE};
 char bench_dir_path[4096];
 
 // Only unlink, rmdir and _exit here: they are safe in a signal handler.
@@ -681,6 +683,39 @@ void bench_utf8_text() {
     remove_file(name);
 }
 
+// ---- vellix --edit --------------------------------------------------------------------
+
+// vellix --edit with an editor that changes one line (a new text at each run, so that every
+// run stores), against what it replaces: --export, the same editor on the file, --import,
+// run as three commands. Both in a UTF-8 locale, so both exchange UTF-8 text.
+void bench_edit() {
+  const std::string program = fs::absolute(TEXT_PROGRAM_FILE).string();
+  fs::copy_file(VELLIX_BINARY, program, fs::copy_options::overwrite_existing);
+  fs::permissions(program, fs::perms(0755));
+  const std::string editor = fs::absolute(EDITOR_FILE).string();
+  {
+    std::ofstream script(editor);
+    script << "#!/bin/sh\nsed -i \"2s/.*/edited $$/\" \"$1\"\n";
+  }
+  fs::permissions(editor, fs::perms(0755));
+  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("EDITOR", editor.c_str(), 1);
+  unsetenv("VISUAL");
+  warm(program);
+  const Side ours{[] {}, [&] { run_tool({program, "--edit"}, false); }};
+  const Side peer{[] {}, [&] {
+                    run_tool({program, "--export", "--utf8", EDITED_FILE}, false);
+                    run_tool({editor, EDITED_FILE}, false);
+                    run_tool({program, "--import", "--utf8", EDITED_FILE}, false);
+                  }};
+  measure("vellix --edit changing one line, vs --export + the edit + --import", ours, peer);
+  note("edit: the built vellix as a process on the shipped document, the editor a sed script "
+       "that changes line 2; each run stores the document (the program file written anew, "
+       "flushed)");
+  unsetenv("EDITOR");
+  for (const char* name : {TEXT_PROGRAM_FILE, EDITOR_FILE, EDITED_FILE}) remove_file(name);
+}
+
 std::string format_ms(const std::optional<double>& ms) {
   if (!ms) return "failed";
   char text[32];
@@ -713,7 +748,7 @@ void print_table() {
 
 }  // namespace
 
-// With arguments, only the named groups run (search, update, upgrade, whole, utf8), for profiling
+// With arguments, only the named groups run (search, update, upgrade, whole, utf8, edit), for profiling
 // one.
 int main(int argc, char** argv) {
   const auto wanted = [argc, argv](const char* group) {
@@ -733,6 +768,7 @@ int main(int argc, char** argv) {
   if (wanted("upgrade")) bench_scan_and_copy();
   if (wanted("whole")) bench_whole_upgrade();
   if (wanted("utf8")) bench_utf8_text();
+  if (wanted("edit")) bench_edit();
   if (chdir("/") != 0) std::perror("file_bench: chdir");
   print_table();
   return 0;

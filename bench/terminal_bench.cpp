@@ -3,9 +3,11 @@
 // the CPU used and the wake-ups while waiting for a key, the bytes of Down and PgDn at
 // 80x24 against 80x25, the bytes of the first page and of PgDn on a light theme against a
 // dark one; and on a pseudo-terminal of our own, the time from the start to the
-// first full screen, and the time from Esc (q for less) to the end of the process, with
+// first full screen (answered at once, never answered, and seen across a slow link), and
+// the time from Esc (q for less) to the end of the process, with
 // the terminal answering as one that speaks the progressive keyboard protocol and as one
-// that does not, and from a burst of 300 keys that beep with Esc behind them. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
+// that does not, or answering nothing at all, and from a burst of 300 keys that beep with
+// Esc behind them. Prints "figure | ours | peer | ratio" lines; nothing here passes or fails.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -42,6 +44,15 @@ constexpr int runs = 7;
 struct Row {
   std::string figure, ours, peer, ratio;
 };
+
+// The terminal at the pty's other end: whether it answers the device attributes query
+// (the one every terminal answers; less asks nothing), and the latency of the link between
+// it and the program, each way.
+struct Far {
+  bool answers;
+  int link_ms;
+};
+constexpr Far ANSWERS_AT_ONCE{true, 0};
 
 std::string format(const char* fmt, double value) {
   char text[64];
@@ -152,6 +163,30 @@ class Bench {
             format("%.0f B", f), f > 0 ? format("%.3f", d / f) : "-"};
   }
 
+  // (1b) The status text that F9 sends before its file work ("Loading Text From:"), then
+  // the first page: F9 from the command bar over page 24 against the redraw that brings the
+  // same first page without a status text before it (Home from page 24), which is what F9
+  // sent while its status reached the terminal only with the page.
+  Row status_before_step() {
+    const std::string export_command = "cd '" + dir_.path() + "' && ./vellix --export";
+    if (std::system(export_command.c_str()) != 0) return {"F9 bytes", "failed", "-", "-"};
+    std::vector<double> ours, peer;
+    for (int i = 0; i < runs; ++i) {
+      auto s = start_vellix();
+      s->send_keys({"NPage"});
+      wait_top(*s, 2, 24);
+      peer.push_back(static_cast<double>(bytes_for(*s, {"Home"}, 2, 1)));
+      s->send_keys({"NPage"});
+      wait_top(*s, 2, 24);
+      s->send_keys({"F1"});
+      s->wait_for_text("F6:Dump Text");
+      ours.push_back(static_cast<double>(bytes_for(*s, {"F9"}, 2, 1)));
+    }
+    double o = median(ours), p = median(peer);
+    return {"vellix F9 bytes with its status before the load, vs the same page without (Home)",
+            format("%.0f B", o), format("%.0f B", p), p > 0 ? format("%.2f", o / p) : "-"};
+  }
+
   // (2) The bytes of one-line scroll beyond the text of the new line: vellix against less.
   // Both bring document line 24 in at the bottom of the page.
   Row scroll_overhead_against_less() {
@@ -220,7 +255,8 @@ class Bench {
 
   // (2c) From the start of the process to its first full screen, on a pty of 80x25 read
   // directly: until the text of the last body row has come. less shows the same text.
-  Row start_to_first_screen() {
+  Row start_to_first_screen(const std::string& figure = "start to first full screen (ms, median), vs less",
+                            Far far = ANSWERS_AT_ONCE) {
     // A word of document line 23 (row 24 of both) that no line before it holds.
     std::string marker;
     for (std::size_t from = 0; from < line(23).size();) {
@@ -232,16 +268,27 @@ class Bench {
       if (!earlier && word.size() > marker.size()) marker = word;
       from = end + 1;
     }
-    if (marker.size() < 3) return {"start to first full screen (ms, median), vs less", "-", "-", "-"};
+    if (marker.size() < 3) return {figure, "-", "-", "-"};
     marker = shown(marker);
     std::vector<double> ours, peer;
     for (int i = 0; i < 3 * runs; ++i) {
-      if (auto ms = time_to_screen({program_}, marker)) ours.push_back(*ms);
-      if (auto ms = time_to_screen({"less", dir_.path() + "/notes.txt"}, marker)) peer.push_back(*ms);
+      if (auto ms = time_to_screen({program_}, marker, far)) ours.push_back(*ms);
+      if (auto ms = time_to_screen({"less", dir_.path() + "/notes.txt"}, marker, far))
+        peer.push_back(*ms);
     }
     double o = median(ours), p = median(peer);
-    return {"start to first full screen (ms, median), vs less", format("%.2f ms", o),
-            format("%.2f ms", p), p > 0 ? format("%.2f", o / p) : "-"};
+    return {figure, format("%.2f ms", o), format("%.2f ms", p), p > 0 ? format("%.2f", o / p) : "-"};
+  }
+
+  // The three starts: on a pty that answers at once, on one that never answers, and seen
+  // at the far end of a link of 50 ms each way.
+  std::vector<Row> starts() {
+    return {start_to_first_screen(),
+            start_to_first_screen("start to first full screen, silent pty (ms, median), vs less",
+                                  Far{false, 0}),
+            start_to_first_screen(
+                "first full screen seen over a 50 ms link each way (ms, median), vs less",
+                Far{true, 50})};
   }
 
   // (3) CPU while waiting for a key, as % of one core over about 5 s; the wake-ups in the
@@ -294,8 +341,12 @@ class Bench {
       return Row{figure, format("%.2f ms", o), format("%.2f ms", p),
                  p > 0 ? format("%.2f", o / p) : "-"};
     };
+    std::vector<double> silent;
+    for (int i = 0; i < runs; ++i)
+      if (auto ms = vellix_quit_silent()) silent.push_back(*ms);
     return {row("Esc to process end, keyboard protocol (pty, median), vs less with q", with_protocol),
-            row("Esc to process end, no keyboard protocol (pty, median), vs less with q", without)};
+            row("Esc to process end, no keyboard protocol (pty, median), vs less with q", without),
+            row("Esc to process end, silent pty, first 2 s (pty, median), vs less with q", silent)};
   }
 
   // (6) Time from a burst of 300 keys that beep, written at once, with Esc behind them (q for
@@ -372,6 +423,16 @@ class Bench {
     return time_to_end(t, protocol ? "\x1b[27u" : "\x1b");
   }
 
+  // On a pty that answers nothing: Esc sent 200 ms after the start's queries, well inside
+  // the give-up time for the answers.
+  std::optional<double> vellix_quit_silent() const {
+    pty_terminal::PtyTerminal t({.program = program_, .workdir = dir_.path(),
+                                 .env = {{"TERM", "xterm-256color"}}});
+    if (!t.read_until("\x1b[c")) return std::nullopt;
+    if (!t.read_until("Esc:Exit")) return std::nullopt;
+    return time_to_end(t, "\x1b");
+  }
+
   std::optional<double> less_quit(const std::string& less, const std::string& keys = "q") const {
     pty_terminal::PtyTerminal t({.program = less, .args = {"notes.txt"}, .workdir = dir_.path(),
                                  .env = {{"TERM", "xterm-256color"}, {"LESS", ""},
@@ -387,10 +448,10 @@ class Bench {
     return out.substr(0, out.find('\n'));
   }
 
-  // Starts argv on a new pty of 80x25 and reads its output until marker arrives; the time
-  // from the fork to then. The program is killed afterwards.
+  // Starts argv on a new pty of 80x25 and reads its output until marker arrives at the far
+  // end of the link; the time from the fork to then. The program is killed afterwards.
   std::optional<double> time_to_screen(const std::vector<std::string>& argv,
-                                       const std::string& marker) const {
+                                       const std::string& marker, Far far = ANSWERS_AT_ONCE) const {
     int master = -1;
     struct winsize size {};
     size.ws_row = 25;
@@ -412,26 +473,43 @@ class Bench {
       execvp(args[0], args.data());
       _exit(127);
     }
-    std::string got;
-    std::optional<double> ms;
-    // Answered as a terminal does: the device attributes, which close the start's queries
-    // (less asks nothing).
+    const auto link = std::chrono::milliseconds(far.link_ms);
+    // What the program sent, as it reaches the far end: each piece a link later.
+    std::vector<std::pair<Clock::time_point, std::string>> in_flight;
+    std::string seen;
+    constexpr Clock::time_point NOT_DUE = Clock::time_point::max();
+    Clock::time_point answer_at = NOT_DUE;  // when the answer reaches the program
     bool answered = false;
+    std::optional<double> ms;
     const auto deadline = t0 + std::chrono::seconds(5);
     while (Clock::now() < deadline) {
+      auto wake = deadline;
+      if (!in_flight.empty()) wake = std::min(wake, in_flight.front().first);
+      wake = std::min(wake, answer_at);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - Clock::now());
       struct pollfd fd = {master, POLLIN, 0};
-      if (poll(&fd, 1, 100) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<std::size_t>(n));
-      if (!answered && got.find("\x1b[c") != std::string::npos) {
+      if (poll(&fd, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 100))) > 0) {
+        char buf[4096];
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        in_flight.push_back({Clock::now() + link, std::string(buf, static_cast<std::size_t>(n))});
+      }
+      const auto now = Clock::now();
+      while (!in_flight.empty() && in_flight.front().first <= now) {
+        seen += in_flight.front().second;
+        in_flight.erase(in_flight.begin());
+      }
+      if (far.answers && !answered && answer_at == NOT_DUE &&
+          seen.find("\x1b[c") != std::string::npos)
+        answer_at = now + link;
+      if (answer_at <= now) {
+        answer_at = NOT_DUE;
         answered = true;
         const char answer[] = "\x1b[?62;22c";
         if (write(master, answer, sizeof answer - 1) < 0) break;
       }
-      if (got.find(marker) != std::string::npos) {
-        ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+      if (seen.find(marker) != std::string::npos) {
+        ms = std::chrono::duration<double, std::milli>(now - t0).count();
         break;
       }
     }
@@ -453,9 +531,10 @@ class Bench {
 int main(int argc, char** argv) {
   Bench bench;
   if (argc > 1 && std::string(argv[1]) == "start") {
-    const Row r = bench.start_to_first_screen();
-    std::printf("figure | ours | peer | ratio\n%s | %s | %s | %s\n", r.figure.c_str(),
-                r.ours.c_str(), r.peer.c_str(), r.ratio.c_str());
+    std::printf("figure | ours | peer | ratio\n");
+    for (const Row& r : bench.starts())
+      std::printf("%s | %s | %s | %s\n", r.figure.c_str(), r.ours.c_str(), r.peer.c_str(),
+                  r.ratio.c_str());
     return 0;
   }
   if (!bench.usable()) {
@@ -464,11 +543,12 @@ int main(int argc, char** argv) {
   }
   std::vector<Row> rows;
   rows.push_back(bench.down_against_redraw());
+  rows.push_back(bench.status_before_step());
   rows.push_back(bench.scroll_overhead_against_less());
   for (const Row& r : bench.keys_at_24_rows()) rows.push_back(r);
   for (const char* term : {"tmux-256color", "xterm-256color"})
     for (const Row& r : bench.light_against_dark(term)) rows.push_back(r);
-  rows.push_back(bench.start_to_first_screen());
+  for (Row& r : bench.starts()) rows.push_back(std::move(r));
   rows.push_back(bench.idle_cpu());
   rows.push_back(bench.idle_wakeups());
   for (Row& r : bench.quit_latency()) rows.push_back(std::move(r));
@@ -487,8 +567,9 @@ int main(int argc, char** argv) {
   std::printf("without the keyboard protocol vellix tells Esc from the start of a key sequence by "
               "waiting about 25 ms for more bytes; with it Esc is a sequence of its own\n");
   std::printf("start to first screen: fork to the last body row's text on a pty of 80x25 "
-              "that answers the device attributes query, median of %d runs each, "
-              "TERM=xterm-256color\n",
+              "that answers the device attributes query (or nothing: silent; or behind a "
+              "link that delays every byte 50 ms each way, the time it is seen at the far "
+              "end), median of %d runs each, TERM=xterm-256color\n",
               3 * runs);
   return 0;
 }

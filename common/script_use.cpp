@@ -85,6 +85,19 @@ void write_line(std::FILE* stream, std::string_view cp437) {
   if (stream == stdout) note_output_error();
 }
 
+std::string file_line(std::string_view program, std::string_view dos_name,
+                      std::string_view reason) {
+  return std::string(program) + ": " +
+         platform::cp437_to_text(dos::shown_name(dos_name), platform::host_text_is_utf8(),
+                                 platform::AsciiKept::All) +
+         ": " + std::string(reason);
+}
+
+void write_error_line(std::string_view text) {
+  const std::string line = std::string(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 void write_output(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   note_output_error();
@@ -110,10 +123,72 @@ std::string version_in_tag(std::string_view tag) {
   return std::string(rest.substr(0, rest.find(' ')));
 }
 
-void usage_error(std::string_view usage_line) {
-  std::fwrite(usage_line.data(), 1, usage_line.size(), stderr);
-  std::fputc('\n', stderr);
+void usage_error(std::string_view program, std::string_view what) {
+  const std::string text = std::string(program) + ": " + std::string(what) + "\nTry '" +
+                           std::string(program) + " --help' for more information.\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
   platform::halt(2);
+}
+
+namespace {
+
+// The long option of that value, or nullptr.
+const option* long_option_of(const option* long_options, int value) {
+  for (const option* o = long_options; o->name != nullptr; ++o)
+    if (o->flag == nullptr && o->val == value) return o;
+  return nullptr;
+}
+
+// How many long options begin with the name written (up to a '=').
+int long_options_beginning(const option* long_options, std::string_view written) {
+  written = written.substr(0, written.find('='));
+  int count = 0;
+  for (const option* o = long_options; o->name != nullptr; ++o)
+    if (std::string_view(o->name).starts_with(written)) ++count;
+  return count;
+}
+
+}  // namespace
+
+void option_error(std::string_view program, int answer, char** argv,
+                  const option* long_options) {
+  const option* named = long_option_of(long_options, optopt);
+  std::string what;
+  if (named != nullptr && optopt >= 256) {
+    const std::string name = std::string("'--") + named->name + "'";
+    what = answer == ':' ? "option " + name + " requires an argument"
+                         : "option " + name + " doesn't allow an argument";
+  } else if (optopt > 0 && optopt < 256) {
+    const std::string letter(1, static_cast<char>(optopt));
+    what = answer == ':' ? "option requires an argument -- '" + letter + "'"
+                         : "invalid option -- '" + letter + "'";
+  } else {
+    // An unknown long option: the argument just passed over.
+    const std::string_view written = optind > 0 ? argv[optind - 1] : "";
+    if (written.starts_with("--") && long_options_beginning(long_options, written.substr(2)) > 1)
+      what = "option '" + std::string(written.substr(0, written.find('='))) + "' is ambiguous";
+    else
+      what = "unrecognized option '" + std::string(written) + "'";
+  }
+  usage_error(program, what);
+}
+
+int next_option(std::string_view program, int argc, char** argv, const option* long_options,
+                void (*help)(), void (*version)()) {
+  opterr = 0;
+  const int answer = getopt_long(argc, argv, ":hV", long_options, nullptr);
+  if (answer == 'h' || answer == OPTION_HELP) help();
+  if (answer == 'V' || answer == OPTION_VERSION) version();
+  if (answer == '?' || answer == ':') option_error(program, answer, argv, long_options);
+  return answer;
+}
+
+bool asks_for_help_as_windows_does([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+  return argc == 2 && std::string_view(argv[1]) == "/?";
+#else
+  return false;
+#endif
 }
 
 }  // namespace script

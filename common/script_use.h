@@ -3,6 +3,8 @@
 // command line as DOS names, and the version read from a release's tag.
 #pragma once
 
+#include <getopt.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -43,7 +45,39 @@ void write_output(std::string_view bytes);
 // "Vellix <> V1.20 <> 11 Nov 1988"); empty when there is none.
 std::string version_in_tag(std::string_view tag);
 
-// Ends with exit code 2 after the one usage line on standard error.
-[[noreturn]] void usage_error(std::string_view usage_line);
+// "PROGRAM: FILE: reason" for a DOS name, the name as the locale shows it.
+std::string file_line(std::string_view program, std::string_view dos_name,
+                      std::string_view reason);
+
+// Writes a line already in the host's text (dos::failure_line's, say) and a line end to
+// standard error.
+void write_error_line(std::string_view text);
+
+// A usage error, as GNU tools report one: "PROGRAM: WHAT" and "Try 'PROGRAM --help' for
+// more information." on standard error, exit code 2.
+[[noreturn]] void usage_error(std::string_view program, std::string_view what);
+
+// The usage error for what getopt_long answered with ':' or '?' (it is called with opterr
+// 0 and an option string that begins with ':'): it names the option. Long options must
+// have values of 256 and above, so that they are told from the short letters.
+[[noreturn]] void option_error(std::string_view program, int answer, char** argv,
+                               const option* long_options);
+
+// The values of -h/--help and -V/--version among the long options; a program's own options
+// take values from OPTION_OWN on.
+constexpr int OPTION_HELP = 256;
+constexpr int OPTION_VERSION = 257;
+constexpr int OPTION_OWN = 258;
+
+// The next option of the command line as getopt_long reads it (the short options -h and
+// -V, the long ones given): help and version run at once (they end the run), a mistake
+// ends it as option_error does. Answers the option's value, -1 after the last option
+// (optind then indexes the first operand).
+int next_option(std::string_view program, int argc, char** argv, const option* long_options,
+                void (*help)(), void (*version)());
+
+// Whether the arguments are the one argument "/?", which asks Windows programs for their
+// help; only the Windows build takes it so.
+bool asks_for_help_as_windows_does(int argc, char** argv);
 
 }  // namespace script

@@ -1,5 +1,6 @@
 // The configuration transfer over the state's menu file: the block scan on the DOS file,
 // the old block kept in the state, and its stamped write into the fresh copy.
+#include "common/script_use.h"
 #include "upgrade/config_transfer.h"
 
 #include <algorithm>
@@ -45,7 +46,9 @@ void find_block(UpgradeState& state, std::string_view file_name, std::uint8_t* b
   state.block_position = static_cast<std::int32_t>(found.position);
   const std::size_t tag_length = std::min<std::size_t>(block[0], TAG_PREFIX.size());
   state.tag_head.assign(std::string_view(reinterpret_cast<const char*>(block) + 1, tag_length));
-  if (found.block_bytes < CONFIG_BLOCK_BYTES) fatal_error(state.mode, corrupted);
+  if (found.block_bytes < CONFIG_BLOCK_BYTES)
+    fatal_error(state.mode, corrupted,
+                script::file_line("zxxfer", file_name, "no whole configuration block with the menu's key tag"));
 }
 
 }  // namespace
@@ -78,7 +81,9 @@ void write_old_block(UpgradeState& state, std::string_view file_name) {
   dos::block_write(file, &state.old_block, CONFIG_BLOCK_BYTES, written);
   dos::io_check(SITE_WRITE_BLOCK);
   if (stamp_read) dos::set_ftime(file, stamp);
-  if (written < CONFIG_BLOCK_BYTES) fatal_error(state.mode, SHORT_WRITE_ERROR);
+  if (written < CONFIG_BLOCK_BYTES)
+    fatal_error(state.mode, SHORT_WRITE_ERROR,
+                script::file_line("zxxfer", file_name, dos::short_write_reason()));
   dos::commit(file);
   dos::io_check(SITE_WRITE_COMMIT);
   dos::close(file);

@@ -1,5 +1,6 @@
 // The file copy: block reads and writes of untyped files with a record size of 1, so every
 // count is a count of bytes; the source's time stamp goes onto the copy last.
+#include "common/script_use.h"
 #include "upgrade/copy_file.h"
 
 #include <cstdint>
@@ -34,7 +35,8 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   dos::UntypedFile source;
   dos::assign(source, source_copy);
   dos::reset(source, 1);
-  if (dos::io_result() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + source_copy);
+  if (dos::io_result() != 0)
+    fatal_error(mode, std::string(CANNOT_OPEN) + source_copy, dos::failure_line("zxxfer"));
 
   std::uint32_t stamp = 0;
   dos::get_ftime(source, stamp);
@@ -46,7 +48,8 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   } else {
     dos::rewrite(destination, 1);
   }
-  if (dos::io_result() != 0) fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy);
+  if (dos::io_result() != 0)
+    fatal_error(mode, std::string(CANNOT_OPEN) + destination_copy, dos::failure_line("zxxfer"));
 
   std::vector<std::uint8_t> buffer(COPY_BLOCK_BYTES);
   std::size_t bytes_read = 0;
@@ -65,7 +68,8 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   dos::io_check(SITE_COPY_CLOSE_DESTINATION);
 
   if (bytes_written != bytes_read)
-    fatal_error(mode, "Fatal Error: Can not write: " + destination_copy);
+    fatal_error(mode, "Fatal Error: Can not write: " + destination_copy,
+                script::file_line("zxxfer", destination_copy, dos::short_write_reason()));
 }
 
 }  // namespace upgrade

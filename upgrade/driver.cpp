@@ -1,6 +1,7 @@
 // The upgrade utility's main program. Each step is announced on its own line, in light
 // magenta below the title bar, before it runs; a failure ends in the fatal box and nothing
 // done before it is undone.
+#include "platform/dos/dos_files.h"
 #include "upgrade/driver.h"
 
 #include <cstdio>
@@ -32,6 +33,7 @@ void announce(RunMode mode, std::string_view line) {
   if (mode == RunMode::script) return script::write_line(stdout, line);
   blank_line();
   console::write_line(line);
+  console::present_before_step();
 }
 
 // Asks until the typed name names a menu program file that can be opened for writing.
@@ -99,7 +101,8 @@ void upgrade_menu(UpgradeState& state) {
   announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
   dos::assign(state.menu_file, name + ".EXE");
   dos::rename(state.menu_file, name + ".BAK");
-  if (dos::io_result() != 0) fatal_error(state.mode, "Error Renaming Menu: " + name);
+  if (dos::io_result() != 0)
+    fatal_error(state.mode, "Error Renaming Menu: " + name, dos::failure_line("zxxfer"));
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
   copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);

@@ -96,9 +96,10 @@ void frame_window(int x1, int y1, int x2, int y2, std::uint8_t frame_attr) {
 // characters a row, in a box from column 1 to 78 that grows downwards from row 11 as
 // needed; every character of it stays readable.
 // From a script the message is a line on standard error, and nothing waits.
-void fatal_error(RunMode mode, std::string_view message) {
+void fatal_error(RunMode mode, std::string_view message, std::string_view why_line) {
   if (mode == RunMode::script) {
     script::write_line(stderr, platform::cut(message, 255));
+    if (!why_line.empty()) script::write_error_line(why_line);
     platform::halt(7);
   }
   const std::string shown = platform::cut(message, 255);
@@ -125,6 +126,7 @@ void fatal_error(RunMode mode, std::string_view message) {
   // Type-ahead may end the wait before anyone has read the box: the reason is written
   // once more to standard error at the end.
   platform::add_end_text(text);
+  if (!why_line.empty()) platform::add_end_text(std::string(why_line), platform::EndTextForm::HostText);
   common::beep();
   wait_for_enter();
   common::reset_screen();

@@ -26,7 +26,8 @@ void frame_window(int x1, int y1, int x2, int y2, std::uint8_t frame_attr);
 
 // On the terminal: the message in a framed box; waits for Enter, clears the screen and ends
 // with exit code 7. From a script: the message on standard error, and exit code 7.
-[[noreturn]] void fatal_error(RunMode mode, std::string_view message);
+[[noreturn]] void fatal_error(RunMode mode, std::string_view message,
+                              std::string_view why_line = {});
 
 // The version box on rows 7 to 16; waits for Enter. Leaves console::text_attr 12.
 void show_version_box();

@@ -4,8 +4,9 @@
 
 namespace viewer {
 
-// Runs the form the arguments ask for (--help, --version, --export [FILE],
-// --import [FILE]) and ends the program; a usage error ends it with exit code 2.
+// Runs the form the arguments ask for (--help, --version, --edit, --export [FILE],
+// --import [FILE], in GNU's option syntax) and ends the program; a usage error ends it
+// with exit code 2.
 [[noreturn]] void run_command_line(int argc, char** argv);
 
 }  // namespace viewer

@@ -33,6 +33,7 @@ constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
 // Binds the text file to the file of the export or the import; the empty name is the
 // standard stream.
 void bind_exchange_file(dos::TextFile& text_file, const ExportFile& file) {
+  if (file.target == ExchangeTarget::HostPath) return dos::assign_host_path(text_file, file.path);
   dos::assign(text_file, file.target == ExchangeTarget::StandardStreams
                              ? std::string()
                              : file.path);
@@ -53,42 +54,56 @@ void write_document_line(dos::TextFile& text_file, const ExportFile& file,
   dos::write(text_file, text);
 }
 
-// A UTF-8 line that code page 437 cannot hold, or that holds the glyph of byte 13 or 26,
-// ends the run before anything is stored: its line and column on standard error, exit
-// code 2.
-[[noreturn]] void refuse_utf8_line(dos::TextFile& text_file, const ExportFile& file,
-                                   int line_number, const platform::Cp437Text& read) {
-  dos::close(text_file);
-  const std::string name = file.target == ExchangeTarget::StandardStreams
-                               ? std::string("-")
-                               : script::shown_text(dos::shown_name(file.path));
-  std::string what;
-  std::size_t column = 0;
+// A UTF-8 line that code page 437 cannot hold, or that holds the glyph of byte 13 or 26:
+// where and what, kept in the state.
+void refuse_utf8_line(ViewerState& state, int line_number, const platform::Cp437Text& read) {
+  Refusal refusal;
+  refusal.line = line_number;
   if (const std::size_t at = read.bytes.find_first_of("\r\x1A"); at != std::string::npos) {
     // The glyphs of CR and Ctrl-Z: the plain form could not hold the line (a CR ends it,
     // a Ctrl-Z ends the text), so the next plain export would lose the document behind it.
-    what = read.bytes[at] == '\r' ? "'\xE2\x99\xAA' is byte 13, which ends a line in plain text"
-                                  : "'\xE2\x86\x92' is byte 26, which ends plain text";
-    column = at + 1;
+    refusal.what = read.bytes[at] == '\r'
+                       ? "'\xE2\x99\xAA' is byte 13, which ends a line in plain text"
+                       : "'\xE2\x86\x92' is byte 26, which ends plain text";
+    refusal.column = at + 1;
   } else if (read.undecoded_offset) {
-    what = "is not UTF-8";
-    column = read.undecoded_column;
+    refusal.what = "is not UTF-8";
+    refusal.column = read.undecoded_column;
   } else {
-    what = "'" + std::string(read.lacking_char) + "' has no code page 437 byte";
-    column = read.lacking_column;
+    refusal.what = "'" + std::string(read.lacking_char) + "' has no code page 437 byte";
+    refusal.column = read.lacking_column;
   }
-  std::fprintf(stderr, "vellix: %s: line %d, column %zu: %s\n", name.c_str(), line_number,
-               column, what.c_str());
-  platform::halt(2);
+  state.refusal = std::move(refusal);
+}
+
+// Counts a line that the import cuts at 79 characters.
+void note_cut(ViewerState& state, int index) {
+  if (state.lines_cut++ == 0) state.first_line_cut = index + 1;
+}
+
+// The characters of a UTF-8 text: its bytes that start one.
+std::size_t utf8_chars(std::string_view text) {
+  std::size_t count = 0;
+  for (char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
 }
 
 // Reads the next line into line in the exchanged form: at most 79 characters, the rest of
 // the line skipped. UTF-8 is read back through the screen's glyphs, the byte-order mark of
-// the first line dropped.
-void read_document_line(dos::TextFile& text_file, const ExportFile& file, int index,
-                        std::string& line) {
-  if (file.form == TextForm::Cp437) return dos::read_line(text_file, LINE_MAX_CHARS, line);
-  dos::read_line(text_file, LINE_MAX_CHARS * UTF8_CHAR_BYTES_MAX, line,
+// the first line dropped. False when the line was refused (state.refusal says why).
+bool read_document_line(ViewerState& state, int index, std::string& line) {
+  dos::TextFile& text_file = state.exchange_file;
+  const ExportFile& file = state.export_file;
+  if (file.form == TextForm::Cp437) {
+    // One character more than a line holds tells a line that is cut from one that fits.
+    dos::read_line(text_file, LINE_MAX_CHARS + 1, line);
+    if (line.size() > LINE_MAX_CHARS) {
+      line.resize(LINE_MAX_CHARS);
+      note_cut(state, index);
+    }
+    return true;
+  }
+  dos::read_line(text_file, (LINE_MAX_CHARS + 1) * UTF8_CHAR_BYTES_MAX, line,
                  dos::LoneLineFeed::EndsLine);
   dos::io_check(SITE_READ_LINE);  // a failed read stops the run before the line is judged
   std::string_view text = line;
@@ -97,12 +112,27 @@ void read_document_line(dos::TextFile& text_file, const ExportFile& file, int in
   platform::Cp437Text read = platform::cp437_of_text(
       text, platform::TextEncoding::Utf8, platform::ControlGlyphs::AreBytes, LINE_MAX_CHARS);
   if (read.lacking_offset || read.undecoded_offset ||
-      read.bytes.find_first_of("\r\x1A") != std::string::npos)
-    refuse_utf8_line(text_file, file, index + 1, read);
+      read.bytes.find_first_of("\r\x1A") != std::string::npos) {
+    refuse_utf8_line(state, index + 1, read);
+    return false;
+  }
+  if (utf8_chars(text) > LINE_MAX_CHARS) note_cut(state, index);
   line = std::move(read.bytes);
+  return true;
 }
 
 }  // namespace
+
+std::string refusal_line(const ViewerState& state) {
+  const ExportFile& file = state.export_file;
+  const std::string name = file.target == ExchangeTarget::StandardStreams ? std::string("-")
+                           : file.target == ExchangeTarget::HostPath
+                               ? file.path
+                               : script::shown_text(dos::shown_name(file.path));
+  const Refusal& refusal = state.refusal.value();
+  return "vellix: " + name + ": line " + std::to_string(refusal.line) + ", column " +
+         std::to_string(refusal.column) + ": " + refusal.what;
+}
 
 // The directory and the extension of the program's path are not used.
 void name_export_file(ExportFile& file) {
@@ -127,10 +157,13 @@ std::optional<std::uint8_t> export_text(ViewerState& state) {
   const ExportFile& file = state.export_file;
   const std::string shown_path = dos::shown_name(file.path);
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Dumping Text To: " + shown_path);
+  console::present_before_step();
   const std::string backup_path = platform::cut(file.name + ".BAK", dos::MAX_PATH);
-  dos::refuse_own_program_file(backup_path);
-  dos::refuse_own_program_file(file.path);
-  dos::io_check(SITE_OWN_PROGRAM_FILE);
+  if (file.target != ExchangeTarget::HostPath) {
+    dos::refuse_own_program_file(backup_path);
+    dos::refuse_own_program_file(file.path);
+    dos::io_check(SITE_OWN_PROGRAM_FILE);
+  }
 
   if (file.target == ExchangeTarget::NamedWithBackup) {
     if (common::can_open_read_write(backup_path)) {
@@ -175,6 +208,7 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
   LineString (&lines)[RECORD_LINES] = state.document.lines;
   const std::string shown_path = dos::shown_name(file.path);
   show_status(state, " \xAF\xAF\xCD\xCD\xAF Loading Text From: " + shown_path);
+  console::present_before_step();
 
   bind_exchange_file(state.exchange_file, file);
   dos::reset(state.exchange_file);
@@ -191,7 +225,12 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
     dos::io_check(SITE_END_TEST);
     if (at_end || last >= LAST_LINE_MAX) break;
     ++last;
-    read_document_line(state.exchange_file, file, last, line);
+    if (!read_document_line(state, last, line)) {
+      // A refused text ends the import at once; the caller ends the run or has the text
+      // edited again, so the lines already read never count.
+      dos::close(state.exchange_file);
+      return std::nullopt;
+    }
     dos::io_check(SITE_READ_LINE);
     lines[last].assign(line);
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "viewer/viewer.h"
 
@@ -18,6 +19,10 @@ std::optional<std::uint8_t> export_text(ViewerState& state);
 // Reads the export file into the document, fills the last page and marks the import.
 // Answers the key for the command bar when it showed a message: Enter after a missing
 // file, the key that dismissed the warning that text may be lost.
+// A UTF-8 text that code page 437 cannot hold stops the import with state.refusal set.
 std::optional<std::uint8_t> import_text(ViewerState& state);
+
+// "vellix: FILE: line L, column C: what" for the import's refusal.
+std::string refusal_line(const ViewerState& state);
 
 }  // namespace viewer

@@ -14,7 +14,14 @@ constexpr std::uint8_t CURSOR_BLOCK_ATTR = 0x70;
 constexpr std::uint8_t CTRL_C = 3;
 constexpr int STATUS_WIDTH = 79;
 
-// The message as a line of text: without the mark that opens it on the status row, the
+// The low byte of an entry (1 to 7) of the active attribute table.
+std::uint8_t active_attr(const ViewerState& state, int entry) {
+  return static_cast<std::uint8_t>(state.attributes[entry - 1] & 0xFF);
+}
+
+}  // namespace
+
+// Without the mark that opens it on the status row, the
 // mark that closes it and the request for a key that a script cannot press.
 std::string message_line(std::string_view msg) {
   constexpr std::string_view opening_mark = "\xAF\xAF\xCD\xCD\xAF ";
@@ -27,13 +34,6 @@ std::string message_line(std::string_view msg) {
     if (msg.ends_with(request)) msg.remove_suffix(request.size());
   return std::string(msg);
 }
-
-// The low byte of an entry (1 to 7) of the active attribute table.
-std::uint8_t active_attr(const ViewerState& state, int entry) {
-  return static_cast<std::uint8_t>(state.attributes[entry - 1] & 0xFF);
-}
-
-}  // namespace
 
 // The cursor would blink over the page: a block in black on light grey is written straight
 // into screen memory and the cursor parked on it, drawn in the cell's black foreground.

@@ -39,9 +39,10 @@ constexpr std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: docume
 
 // Ends the run with a line at the cursor that the status row left, kept readable after the
 // terminal is given back.
-[[noreturn]] void end_with_line(std::string_view text) {
+[[noreturn]] void end_with_line(std::string_view text, std::string why) {
   console::write_line(text);
   platform::add_end_text(std::string(text));
+  platform::add_end_text("vellix: " + why, platform::EndTextForm::HostText);
   platform::halt(7);
 }
 
@@ -50,9 +51,10 @@ constexpr std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: docume
 // Finds the record in the program file and writes the document into it.
 void store_document(ViewerState& state) {
   show_status(state, center(MSG_UPDATING, 79));
+  console::present_before_step();
 
   const std::string& own = platform::own_path();
-  if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE);
+  if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE, "the system names no file of this program");
   // The file is opened by its whole host path.
   dos::assign_host_path(state.program_file, own);
   dos::reset(state.program_file, 1);
@@ -72,7 +74,7 @@ void store_document(ViewerState& state) {
   const std::optional<std::int64_t> found =
       find_stored_record(read_program_file, state.document.position_before_record,
                          tag_head(shipped_key_tag()), shipped_key_tag(), *stored);
-  if (!found) end_with_line(MSG_CORRUPTED);
+  if (!found) end_with_line(MSG_CORRUPTED, own + ": no whole document record with its key tag");
   const auto record_position = static_cast<std::int32_t>(*found);
 
   dos::seek(state.program_file, record_position);
@@ -91,7 +93,12 @@ void store_document(ViewerState& state) {
   dos::block_write(state.program_file, stored.get(), RECORD_SIZE, bytes_written);
   dos::io_check(SITE_WRITE);
   if (bytes_written != RECORD_SIZE) {
+    const std::string why = "vellix: " + own + ": " + dos::short_write_reason();
     show_message(state, MSG_WRITE_ERROR);
+    // The box waits for a key; what it said stays readable after the screen is given back.
+    if (!state.messages_to_standard_error)
+      platform::add_end_text(std::string(message_line(MSG_WRITE_ERROR)));
+    platform::add_end_text(why, platform::EndTextForm::HostText);
     platform::halt(7);
   }
   dos::close(state.program_file);

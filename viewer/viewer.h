@@ -35,8 +35,9 @@ extern const std::string_view STATUS_MID_OF_FILE;
 extern const std::string_view STATUS_END_OF_FILE;
 
 // Where the export and the import find their file: the named file with the export's backup
-// (the command bar's way), the named file alone, or the standard output and input.
-enum class ExchangeTarget { NamedWithBackup, Named, StandardStreams };
+// (the command bar's way), the named file alone, the standard output and input, or a host
+// path (the private file of an edit).
+enum class ExchangeTarget { NamedWithBackup, Named, StandardStreams, HostPath };
 
 // The form of the exchanged text: code page 437 bytes with CR LF (F6 and F9), or UTF-8 with
 // each byte as the glyph the screen shows and LF line ends (for scripts).
@@ -49,6 +50,13 @@ struct ExportFile {
   std::string name;  // at most 8: the program's name, which the file takes
   ExchangeTarget target = ExchangeTarget::NamedWithBackup;
   TextForm form = TextForm::Cp437;
+};
+
+// A UTF-8 text line that code page 437 cannot hold: where, and what.
+struct Refusal {
+  int line = 0;
+  std::size_t column = 0;
+  std::string what;  // "'日' has no code page 437 byte", "is not UTF-8"
 };
 
 // The screen and cursor the user had at start, given back at the end.
@@ -78,6 +86,10 @@ struct ViewerState {
   // its message to standard error and waits for no key (it answers no key).
   bool messages_to_standard_error = false;
   int messages_written = 0;  // how many messages went to standard error so far
+  // What the import refused: the import stopped there, nothing of it counts.
+  std::optional<Refusal> refusal;
+  int lines_cut = 0;        // lines the import cut at 79 characters
+  int first_line_cut = 0;   // the first of them, counted from 1
 };
 
 // Parks the cursor on a block drawn at col, row, so that no blinking cursor shows.
@@ -95,6 +107,9 @@ std::uint8_t wait_for_key(const ViewerState& state);
 bool is_monochrome();
 // Draws the title on row 1 and the text on row 25.
 void show_status(const ViewerState& state, std::string_view text);
+// A message of the status row as a line of text: without the mark that opens it, the mark
+// that closes it and the request for a key that a script cannot press.
+std::string message_line(std::string_view msg);
 // Shows the text on row 25 and answers the key that dismissed it (none from a script).
 std::optional<std::uint8_t> show_message(ViewerState& state, std::string_view text);
 

@@ -4,12 +4,16 @@
 #include "platform/dos/dos_files.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/dos/dos_files_internal.h"
 #include "platform/dos/dos_paths.h"
 #include "platform/dos/host_files.h"
+#include "platform/dos/host_names.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/console.h"
 #include "platform/pc/program.h"
 #include "platform/testing/seams.h"
@@ -17,6 +21,8 @@
 namespace dos {
 
 RunTimeState run_time;
+
+static void note_file(const UntypedFile& f);
 
 namespace {
 
@@ -33,6 +39,7 @@ std::int64_t record_bytes(const UntypedFile& f) { return std::max(f.record_size,
 
 // The open untyped file of f, or the I/O result 103 when there is none.
 UntypedOpen* untyped_open(UntypedFile& f) {
+  note_file(f);
   auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
   if (file == nullptr) set_result(FILE_NOT_OPEN);
   return file;
@@ -78,7 +85,92 @@ int UntypedOpen::finish() {
   return 0;
 }
 
-void set_result(int code) { run_time.pending_result = code; }
+namespace {
+
+// The text of a DOS code where no host error stands behind it, in the system's words where
+// the system has the same error.
+std::string text_of_code(int code) {
+  switch (code) {
+    case FILE_NOT_FOUND:
+    case PATH_NOT_FOUND:
+      return std::strerror(ENOENT);
+    case TOO_MANY_OPEN_FILES:
+      return std::strerror(EMFILE);
+    case ACCESS_DENIED:
+      return std::strerror(EACCES);
+    case INVALID_HANDLE:
+      return std::strerror(EBADF);
+    case INVALID_DRIVE:
+      return "no such drive";
+    case NOT_SAME_DEVICE:
+      return std::strerror(EXDEV);
+    case DISK_WRITE_ERROR:
+      return std::strerror(ENOSPC);
+    case FILE_NOT_ASSIGNED:
+      return "file not assigned";
+    case FILE_NOT_OPEN:
+      return "file not open";
+    case FILE_NOT_OPEN_FOR_INPUT:
+      return "file not open for input";
+    case FILE_NOT_OPEN_FOR_OUTPUT:
+      return "file not open for output";
+    case WRITE_PROTECTED:
+      return std::strerror(EROFS);
+    case DRIVE_NOT_READY:
+      return "drive not ready";
+    default:
+      return std::strerror(EIO);
+  }
+}
+
+// A name as the locale shows it: a DOS name's code page 437 letters as their glyphs; a host
+// path as it is.
+std::string shown_file(std::string_view name, bool host_path) {
+  if (host_path) return std::string(name);
+  return platform::cp437_to_text(shown_name(name), platform::host_text_is_utf8(),
+                                 platform::AsciiKept::All);
+}
+
+bool operation_on_host_path = false;
+
+}  // namespace
+
+void set_result(int code, std::string_view reason) {
+  run_time.pending_result = code;
+  if (code == 0) return;
+  std::string why(reason);
+  if (why.empty()) why = std::move(run_time.next_reason);
+  run_time.next_reason.clear();
+  if (why.empty()) why = host::take_error_text(code);
+  if (why.empty()) why = text_of_code(code);
+  run_time.last_failure = {code, shown_file(run_time.operation_file, operation_on_host_path),
+                           std::move(why)};
+}
+
+void note_file(std::string_view name, bool host_path) {
+  run_time.operation_file = std::string(name);
+  operation_on_host_path = host_path;
+  run_time.next_reason.clear();
+  host::take_error_text(0);  // an older host error is not this operation's
+}
+
+static void note_file(const UntypedFile& f) { note_file(f.name, f.host_path); }
+
+void note_reason(std::string why) { run_time.next_reason = std::move(why); }
+
+const Failure& last_failure() { return run_time.last_failure; }
+
+std::string failure_line(std::string_view program) {
+  const Failure& failure = run_time.last_failure;
+  std::string line = std::string(program) + ": ";
+  if (!failure.file.empty()) line += failure.file + ": ";
+  return line + failure.reason;
+}
+
+std::string short_write_reason() {
+  std::string why = host::take_error_text(DISK_WRITE_ERROR);
+  return why.empty() ? text_of_code(DISK_WRITE_ERROR) : why;
+}
 bool result_pending() { return run_time.pending_result != 0; }
 
 void assign(UntypedFile& f, std::string_view name) {
@@ -91,6 +183,14 @@ void assign(UntypedFile& f, std::string_view name) {
 void assign(TextFile& f, std::string_view name) {
   f.open.reset();
   f.name = cut_name(name);
+  f.host_path = false;
+  f.assigned = true;
+}
+
+void assign_host_path(TextFile& f, std::string_view host_path) {
+  f.open.reset();
+  f.name = std::string(host_path);
+  f.host_path = true;
   f.assigned = true;
 }
 
@@ -106,6 +206,7 @@ void assign_host_path(UntypedFile& f, std::string_view host_path) {
 // pending already) and the answer's error is not 0.
 static HostName host_name_for_open(UntypedFile& f, NameUse use) {
   if (result_pending()) return HostName{run_time.pending_result, {}};
+  note_file(f);
   if (!f.assigned) {
     set_result(FILE_NOT_ASSIGNED);
     return HostName{FILE_NOT_ASSIGNED, {}};
@@ -244,6 +345,7 @@ void commit(UntypedFile& f) {
 
 void erase(UntypedFile& f) {
   if (result_pending()) return;
+  note_file(f);
   if (!f.assigned) return set_result(FILE_NOT_ASSIGNED);
   const HostName host = host_name_of(f);
   if (host.error != 0) return set_result(host.error);
@@ -259,6 +361,7 @@ void erase(UntypedFile& f) {
 
 void rename(UntypedFile& f, std::string_view new_name) {
   if (result_pending()) return;
+  note_file(f);
   if (!f.assigned) return set_result(FILE_NOT_ASSIGNED);
   const HostName from = host_name_of(f);
   if (from.error != 0) return set_result(from.error);
@@ -268,7 +371,10 @@ void rename(UntypedFile& f, std::string_view new_name) {
   const HostName to = map_dos_name(target_name);
   if (to.error != 0) return set_result(to.error);
   if (const int error = host::rename_no_replace(from.path, to.path); error != 0) {
-    return set_result(error);
+    // A backup's name that is taken is the file to name.
+    const std::string why = host::take_error_text(error);
+    if (host::info_of(to.path, false).error == 0) note_file(target_name);
+    return set_result(error, why);
   }
   f.name = target_name;
   f.host_path = false;
@@ -276,8 +382,10 @@ void rename(UntypedFile& f, std::string_view new_name) {
 
 void refuse_own_program_file(std::string_view dos_name) {
   if (result_pending()) return;
+  note_file(cut_name(dos_name));
   const HostName host = map_dos_name(cut_name(dos_name));
-  if (host.error == 0 && is_own_program_file(host.path)) set_result(ACCESS_DENIED);
+  if (host.error == 0 && is_own_program_file(host.path))
+    set_result(ACCESS_DENIED, "it is this program's own file");
 }
 
 int io_result() {
@@ -295,7 +403,7 @@ void io_check(std::uint32_t site) {
   char line[64];
   std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", code, site >> 16,
                 site & 0xFFFF);
-  console::stop_with_line(line, code);
+  console::stop_with_line(line, code, failure_line(platform::program_name()));
 }
 
 }  // namespace dos

@@ -39,6 +39,7 @@ struct UntypedFile {
 struct TextFile {
   std::string name;
   bool assigned = false;
+  bool host_path = false;  // name is a host path, used as it is
   std::shared_ptr<OpenFile> open;
   bool is_open() const { return open != nullptr; }
 };
@@ -51,6 +52,7 @@ void assign(TextFile& f, std::string_view name);
 // Binds a host path as it is, for the running program's own file: not cut to 79
 // characters, not mapped through drives or case.
 void assign_host_path(UntypedFile& f, std::string_view host_path);
+void assign_host_path(TextFile& f, std::string_view host_path);
 
 // The mode in which reset opens an untyped file: 2 (the default) for reading and writing,
 // 0 for reading only (a read-only file opens then, and no write is allowed).
@@ -140,6 +142,26 @@ int io_result();
 // The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
 // SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.
 // site names the calling operation: its high 16 bits are SSSS, its low 16 bits OOOO.
+// After the line, standard error also gets the line that says what and why
+// (failure_line).
 void io_check(std::uint32_t site);
+
+// The last failure that set the I/O result, kept after io_result has taken the result:
+// its code, the file the operation worked on (as named: a DOS name, a host path,
+// "standard input" or "standard output"), and why, in the system's words where the system
+// refused ("No such file or directory").
+struct Failure {
+  int code = 0;
+  std::string file;
+  std::string reason;
+};
+const Failure& last_failure();
+
+// "PROGRAM: FILE: reason" for the last failure, the file as the locale shows it; the
+// reason alone after the program's name where no file was named.
+std::string failure_line(std::string_view program);
+
+// The reason that a write came up short (the disk is full), in the system's words.
+std::string short_write_reason();
 
 }  // namespace dos

@@ -107,11 +107,22 @@ struct TextWriter : OpenFile {
 struct RunTimeState {
   int pending_result = 0;   // the I/O result: set by a failing operation, taken by io_result
   int file_time_error = 0;  // the DOS error of the last get_ftime or set_ftime
+  std::string operation_file;  // the file of the operation under way, as it was named
+  Failure last_failure;        // what set the I/O result last, kept after it is taken
+  std::string next_reason;     // why the operation under way fails, where the rules know it
 };
 extern RunTimeState run_time;
 
-// The I/O result: set by a failing operation, taken by io_result.
-void set_result(int code);
+// The I/O result: set by a failing operation, taken by io_result. The failure keeps the
+// file of the operation under way and why: the reason given, else the system's text for
+// the host error behind the code, else the text of the code itself.
+void set_result(int code, std::string_view reason = {});
 bool result_pending();
+// Why the next failure of this operation fails, where the DOS rules know it better than
+// the code does (a name that several files could be).
+void note_reason(std::string why);
+// The file that the operation starting now works on (a name as bound, or a host path);
+// the empty name of a text file is a standard stream.
+void note_file(std::string_view name, bool host_path = false);
 
 }  // namespace dos

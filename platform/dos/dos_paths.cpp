@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/dos_files.h"
+#include "platform/dos/dos_files_internal.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/host_names.h"
 #include "platform/dos/host_paths.h"
@@ -72,6 +73,7 @@ void note_ambiguous(std::string_view dos_name, const std::vector<std::string>& c
   for (std::size_t i = 0; i < candidates.size(); ++i)
     line += (i == 0 ? " " : ", ") + shown_name(dos_name_of_host_path(candidates[i]));
   if (noted.insert(line).second) platform::add_end_text(std::move(line));
+  note_reason("several files differ from the name only in case");
 }
 
 }  // namespace

@@ -30,11 +30,19 @@ constexpr int NO_MORE = -1;
 // The first byte position a text file never reaches.
 constexpr std::int64_t TEXT_END = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
 
+// The file a failure names: the standard stream for the empty name.
+void note_text_file(const TextFile& f) {
+  if (!f.name.empty() || f.host_path) return note_file(f.name, f.host_path);
+  const bool writer = dynamic_cast<const TextWriter*>(f.open.get()) != nullptr;
+  note_file(writer ? "standard output" : "standard input");
+}
+
 // The file that a text operation works on, or the I/O result for a file that is not open
 // or not open in the direction wanted.
 template <class Kind>
 Kind* text_file_for(TextFile& f) {
   if (result_pending()) return nullptr;
+  note_text_file(f);
   if (!f.open) {
     set_result(FILE_NOT_OPEN);
     return nullptr;
@@ -190,12 +198,13 @@ void append_output(TextWriter& file, std::string_view bytes) {
 // The common start of both opens: the name bound and mapped, an older open closed.
 bool prepare_open(TextFile& f, HostName& host, NameUse use) {
   if (result_pending()) return false;
+  note_file(f.name, f.host_path);
   if (!f.assigned) {
     set_result(FILE_NOT_ASSIGNED);
     return false;
   }
   f.open.reset();
-  host = map_dos_name(f.name, use);
+  host = f.host_path ? HostName{0, f.name} : map_dos_name(f.name, use);
   if (host.error != 0) {
     set_result(host.error);
     return false;
@@ -208,7 +217,8 @@ bool prepare_open(TextFile& f, HostName& host, NameUse use) {
 // the name is empty and the open is done (or failed with its I/O result).
 template <class Kind>
 bool open_standard_stream(TextFile& f, int stream_fd) {
-  if (!f.assigned || !f.name.empty() || result_pending()) return false;
+  if (!f.assigned || !f.name.empty() || f.host_path || result_pending()) return false;
+  note_file(stream_fd == 0 ? "standard input" : "standard output");
   f.open.reset();
   const host::Answer<int> dup = host::duplicate_stream(stream_fd);
   if (dup.error != 0) {
@@ -312,6 +322,7 @@ void write_line(TextFile& f, std::string_view text) {
 
 void close(TextFile& f) {
   if (result_pending()) return;
+  note_text_file(f);
   if (!f.open) return set_result(FILE_NOT_OPEN);
   std::shared_ptr<OpenFile> file = std::move(f.open);
   f.open.reset();

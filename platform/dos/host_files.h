@@ -56,6 +56,11 @@ struct Opened {
 // (2) from a missing directory on its way (3).
 int dos_error(int err, const std::string& path);
 
+// The system's text for the host error behind the last DOS code that a call answered
+// ("Permission denied"), taken away: empty when that code was not dos_code, or when no host
+// error stood behind it. A write that a full disk made short counts as DISK_WRITE_ERROR.
+std::string take_error_text(int dos_code);
+
 // The file at path, following a symbolic link or not.
 Answer<FileInfo> info_of(const std::string& path, bool follow_links = true);
 Answer<FileInfo> info_of(int fd);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "platform/dos/dos_errors.h"
@@ -41,6 +42,7 @@ struct Seam {
   bool syncs_recorded = false;
   std::vector<test_seams::SyncedFile> synced_files;
   std::function<void(const std::string&)> before_create;
+  std::function<void(std::string_view)> before_file_call;
   int directory_sync_error = 0;
 };
 Seam* seam = nullptr;
@@ -53,7 +55,18 @@ Seam& test_seam() {
 }
 
 }  // namespace
-int dos_error(int err, const std::string& path) {
+namespace {
+
+// The last host error that a call turned into a DOS code, for the line that says why.
+struct TranslatedError {
+  int dos_code = 0;
+  std::string text;
+};
+TranslatedError last_translated;
+
+void note_error(int dos_code, std::string text) { last_translated = {dos_code, std::move(text)}; }
+
+int dos_code_of(int err, const std::string& path) {
   switch (err) {
     case 0:
       return 0;
@@ -95,6 +108,26 @@ int dos_error(int err, const std::string& path) {
   }
 }
 
+// A name that is no regular file is refused as DOS refuses a directory.
+int refuse_not_regular(const FileInfo& info) {
+  note_error(ACCESS_DENIED, info.directory ? std::strerror(EISDIR) : "not a regular file");
+  return ACCESS_DENIED;
+}
+
+}  // namespace
+
+int dos_error(int err, const std::string& path) {
+  const int code = dos_code_of(err, path);
+  if (code != 0) note_error(code, std::strerror(err));
+  return code;
+}
+
+std::string take_error_text(int dos_code) {
+  TranslatedError taken = std::move(last_translated);
+  last_translated = {};
+  return taken.dos_code == dos_code && dos_code != 0 ? taken.text : std::string();
+}
+
 namespace {
 
 bool disk_full(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
@@ -128,6 +161,11 @@ void note_synced(int fd) {
                                 static_cast<std::int64_t>(st.st_mtim.tv_sec)});
 }
 
+// A test may hold a call here, as a slow disk would.
+void before_file_call(std::string_view call) {
+  if (seam != nullptr && seam->before_file_call) seam->before_file_call(call);
+}
+
 // The moment between a check of a name and the create that makes it, where a test puts
 // what another user could.
 void before_create(const std::string& path) {
@@ -140,7 +178,7 @@ Answer<Opened> created(int fd, const std::string& path) {
   const Answer<FileInfo> opened = info_of(fd);
   if (opened.error != 0 || !opened.value.regular) {
     ::close(fd);
-    return {{}, ACCESS_DENIED};
+    return {{}, opened.error != 0 ? opened.error : refuse_not_regular(opened.value)};
   }
   return {{fd, opened.value, false}, 0};
 }
@@ -177,7 +215,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   // Looked at before the open, so that a FIFO or a device is never opened at all.
   const Answer<FileInfo> before = info_of(path);
   if (before.error != 0) return {{}, before.error};
-  if (!before.value.regular) return {{}, ACCESS_DENIED};
+  if (!before.value.regular) return {{}, refuse_not_regular(before.value)};
   const int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     answer.value.running_program = for_writing && errno == ETXTBSY;
@@ -188,7 +226,7 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   const Answer<FileInfo> opened = info_of(fd);
   if (opened.error != 0 || !opened.value.regular) {
     ::close(fd);
-    return {{}, ACCESS_DENIED};
+    return {{}, opened.error != 0 ? opened.error : refuse_not_regular(opened.value)};
   }
   answer.value.fd = fd;
   answer.value.info = opened.value;
@@ -197,8 +235,11 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
 
 Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too) {
   const Answer<FileInfo> there = info_of(path, false);
+  if (there.error == 0 && !there.value.regular && !there.value.symlink)
+    return {{}, refuse_not_regular(there.value)};  // a directory, FIFO or device
   if (there.error == 0 && (!there.value.regular || !there.value.any_write_bit)) {
-    return {{}, ACCESS_DENIED};  // a link, directory, FIFO, device or read-only file
+    note_error(ACCESS_DENIED, there.value.symlink ? std::strerror(ELOOP) : std::strerror(EACCES));
+    return {{}, ACCESS_DENIED};  // a link or a read-only file
   }
   before_create(path);
   // O_NOFOLLOW: a link put there since the look is refused too (ELOOP).
@@ -259,6 +300,7 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
         continue;
       }
       if (!disk_full(errno)) done.error = dos_error(errno, {});
+      else note_error(DISK_WRITE_ERROR, std::strerror(errno));
       break;
     }
     done.value += static_cast<std::size_t>(n);
@@ -267,6 +309,7 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
 }
 
 Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
+  before_file_call("read_at");
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
   while (done.value < size) {
@@ -284,6 +327,7 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 }
 
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset) {
+  before_file_call("write_at");
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
   while (done.value < size) {
@@ -291,13 +335,17 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
     if (limited) {
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
-      if (chunk == 0) break;
+      if (chunk == 0) {
+        note_error(DISK_WRITE_ERROR, std::strerror(ENOSPC));
+        break;
+      }
     }
     const ssize_t n = pwrite(fd, bytes + done.value, chunk,
                              static_cast<off_t>(offset) + static_cast<off_t>(done.value));
     if (n < 0) {
       if (errno == EINTR) continue;
       if (!disk_full(errno)) done.error = dos_error(errno, {});
+      else note_error(DISK_WRITE_ERROR, std::strerror(errno));
       break;
     }
     if (n == 0) break;
@@ -308,6 +356,7 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
 }
 
 Answer<Copied> copy_all(int from_fd, int to_fd) {
+  before_file_call("copy_all");
   constexpr std::size_t PIECE_BYTES = 1 << 20;
   Answer<Copied> done;
   std::int64_t offset = 0;
@@ -327,6 +376,7 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
     }
     if (errno == EINTR) continue;
     if (disk_full(errno)) {
+      note_error(DISK_WRITE_ERROR, std::strerror(errno));
       done.value = {offset, false};
       return done;
     }
@@ -399,6 +449,7 @@ int remove_name(const std::string& path) {
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
+  before_file_call("rename_no_replace");
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return dos_error(err, from);
@@ -512,6 +563,10 @@ std::vector<std::string> test_seams::take_synced_paths() {
 
 void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
   host::test_seam().before_create = std::move(hook);
+}
+
+void test_seams::set_before_file_call(std::function<void(std::string_view call)> hook) {
+  host::test_seam().before_file_call = std::move(hook);
 }
 
 void test_seams::set_directory_sync_error(int dos_error) {

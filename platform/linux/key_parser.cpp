@@ -1,9 +1,11 @@
-// The key parser: terminal bytes to PC key bytes. In front, an ESC from the idle state is
-// held while the bytes after it can still become one of the terminal's own key strings,
-// which win over every built-in rule. Behind it, a small state machine over ECMA-48's
-// shapes (ESC, CSI, SS3, the string sequences) with X10 mouse reports and the Linux
-// console's ESC [ [ as extras, whose complete sequences are the keys that terminals send
-// whatever their type. A bracketed paste is a state of its own.
+// The key parser: terminal bytes to PC key bytes. The bytes not yet decided wait in one
+// string; each time bytes come or the wait ends, what stands at its front is parsed to a
+// key, a sequence, or nothing yet: first against one trie of the terminal's own key
+// strings (the longest wins, and a string that may still grow is waited for), which win
+// over every built-in rule; then by the shapes of ECMA-48 (ESC, CSI, SS3, the string
+// sequences) with X10 mouse reports and the Linux console's ESC [ [ as extras, whose
+// complete sequences are the keys that terminals send whatever their type. A bracketed
+// paste takes its bytes apart from them.
 #include "platform/linux/key_parser.h"
 
 #include <algorithm>
@@ -336,43 +338,145 @@ void decode_ss3(std::string_view text, ParsedInput& out) {
 
 }  // namespace
 
+
+namespace {
+
+// The shape of the sequence at the front of the pending bytes, by ECMA-48's forms (CSI, SS3,
+// the string sequences, ESC and one byte) with X10 mouse reports and the Linux console's
+// ESC [ [ as extras.
+enum class Shape {
+  Partial,   // it may still go on
+  Complete,  // length bytes make it
+  Broken,    // the byte at length cannot go on with it: what came before is dropped
+};
+struct Scan {
+  Shape shape;
+  std::size_t length = 0;
+};
+
+bool is_introducer(std::uint8_t b) {
+  return b == '[' || b == 'O' || b == 'P' || b == ']' || b == 'X' || b == '^' || b == '_';
+}
+
+bool is_string_introducer(std::uint8_t b) { return b != '[' && b != 'O' && is_introducer(b); }
+
+// A CSI or SS3 sequence from its third byte: parameters and intermediates, then a final.
+Scan scan_control(std::string_view seq, bool csi) {
+  for (std::size_t i = 2; i < seq.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(seq[i]);
+    if (c == ESC || c < 0x20 || c >= DEL) return {Shape::Broken, i};
+    if (c >= 0x40 && c <= 0x7E) return {Shape::Complete, i + 1};
+    // rxvt's Shift forms end in $ (ESC [ 2 $), a byte that elsewhere goes before the final.
+    if (csi && c == '$' && i > 2 &&
+        std::all_of(seq.begin() + 2, seq.begin() + static_cast<std::ptrdiff_t>(i),
+                    [](char d) { return d >= '0' && d <= '9'; }))
+      return {Shape::Complete, i + 1};
+  }
+  return {Shape::Partial};
+}
+
+// A string sequence (OSC, DCS, ...) from its third byte, up to BEL or ST. A control byte
+// in it is a key of its own; an ESC that is no ST begins another sequence.
+Scan scan_string(std::string_view seq) {
+  for (std::size_t i = 2; i < seq.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(seq[i]);
+    if (c == BEL) return {Shape::Complete, i + 1};
+    if (c == ESC) {
+      if (i + 1 == seq.size()) return {Shape::Partial};
+      if (seq[i + 1] == '\\') return {Shape::Complete, i + 2};
+      return {Shape::Broken, i};
+    }
+    if (c < 0x20) return {Shape::Broken, i};
+  }
+  return {Shape::Partial};
+}
+
+Scan scan_sequence(std::string_view q, bool csi_m_is_key, bool overflow, bool utf8);
+
+}  // namespace
+
 KeyParser::KeyParser(std::vector<TerminalKeyString> key_strings, bool utf8)
-    : key_strings_(std::move(key_strings)), typed_(utf8) {
+    : key_strings_(std::move(key_strings)), typed_(utf8), utf8_(utf8) {
   // Only escape sequences: single bytes (kbs as ^H or DEL) and strings of control
-  // characters (adm20's F1 as Ctrl-A) are typed characters already.
-  // The keypad's application keys (ESC O p to y, M, j to o, X) stay the keypad's, also
-  // where a description names them as corner keys or as function keys.
+  // characters (adm20's F1 as Ctrl-A) are typed characters already. A string that is also
+  // a keypad key's application form (vt100's kf6 ESC O u) is the terminal's key: the
+  // description knows which key sends it.
   std::erase_if(key_strings_, [](const TerminalKeyString& k) {
-    if (k.bytes.size() < 2 || static_cast<std::uint8_t>(k.bytes[0]) != ESC ||
-        k.bytes.size() > SEQUENCE_MAX)
-      return true;
-    if (k.bytes.size() != 3 || k.bytes[1] != 'O') return false;
-    const char final = k.bytes[2];
-    return final == 'M' || final == 'X' || (final >= 'j' && final <= 'y');
+    return k.bytes.size() < 2 || static_cast<std::uint8_t>(k.bytes[0]) != ESC ||
+           k.bytes.size() > SEQUENCE_MAX;
   });
-  csi_m_is_key_ = std::any_of(key_strings_.begin(), key_strings_.end(),
-                              [](const TerminalKeyString& k) { return k.bytes == "\x1b[M"; });
+  // One trie of the strings; where two keys have one string, the first named wins.
+  trie_.emplace_back();
+  for (std::size_t k = 0; k < key_strings_.size(); ++k) {
+    int node = 0;
+    for (char c : key_strings_[k].bytes) {
+      int next = child(node, c);
+      if (next < 0) {
+        next = static_cast<int>(trie_.size());
+        trie_[static_cast<std::size_t>(node)].next.push_back({c, next});
+        trie_.emplace_back();
+      }
+      node = next;
+    }
+    if (trie_[static_cast<std::size_t>(node)].key < 0)
+      trie_[static_cast<std::size_t>(node)].key = static_cast<int>(k);
+  }
+  csi_m_is_key_ = lookup("\x1b[M").match_length == 3;
+}
+
+int KeyParser::child(int node, char c) const {
+  for (const auto& [byte, next] : trie_[static_cast<std::size_t>(node)].next)
+    if (byte == c) return next;
+  return -1;
+}
+
+// The longest key string that the bytes begin with, and whether they are the beginning of
+// a longer one.
+KeyParser::TrieMatch KeyParser::lookup(std::string_view bytes) const {
+  TrieMatch match;
+  int node = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    node = child(node, bytes[i]);
+    if (node < 0) return match;
+    if (trie_[static_cast<std::size_t>(node)].key >= 0) {
+      match.key = trie_[static_cast<std::size_t>(node)].key;
+      match.match_length = i + 1;
+    }
+  }
+  match.longer = !trie_[static_cast<std::size_t>(node)].next.empty();
+  return match;
 }
 
 void KeyParser::expect_answers(std::int64_t now_ms) {
   answers_outstanding_ = true;
+  answers_begun_ = false;
   answers_until_ms_ = now_ms + ANSWER_GIVE_UP_MS;
 }
 
-bool KeyParser::pending() const {
-  return state_ != State::Ground || !held_.empty() || typed_.incomplete();
+bool KeyParser::pending() const { return !pending_.empty() || typed_.incomplete(); }
+
+// Can the open sequence still become an answer to a query (ESC [ ?, an OSC string)?
+bool KeyParser::answer_open() const {
+  const std::string_view p = pending_;
+  return p == "\x1b[" || p.substr(0, 3) == "\x1b[?" || p.substr(0, 2) == "\x1b]";
 }
 
-// The Esc wait, as it stands for the bytes that came last.
-int KeyParser::esc_wait_ms() const {
-  const bool answer_due = answers_outstanding_ && last_byte_ms_ < answers_until_ms_;
-  return answer_due ? ANSWER_ESC_WAIT_MS : ESC_WAIT_MS;
+// When the open sequence ends as it is. Only while the answers are due does it wait past
+// the short Esc wait: an answer begun waits for its rest, and once the terminal has begun
+// to answer, a lone ESC may be the first byte of the next answer; both wait until the
+// give-up. Before any answer came, a lone ESC is the user's after the short wait (on a
+// terminal that never answers, Esc must not cost the give-up).
+std::int64_t KeyParser::expiry_ms() const {
+  if (answers_outstanding_ && last_byte_ms_ < answers_until_ms_ &&
+      (answer_open() || (pending_ == "\x1b" && answers_begun_)))
+    return answers_until_ms_;
+  return last_byte_ms_ + ESC_WAIT_MS;
 }
 
 int KeyParser::wait_ms(std::int64_t now_ms) const {
   // A cut character waits for its next byte without a limit.
-  if (state_ == State::Ground && held_.empty()) return -1;
-  const std::int64_t left = last_byte_ms_ + esc_wait_ms() - now_ms;
+  if (pending_.empty()) return -1;
+  const std::int64_t left = expiry_ms() - now_ms;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -384,136 +488,206 @@ void KeyParser::feed(std::string_view bytes, std::int64_t now_ms, ParsedInput& o
     paste_end_seen_ = 0;
   }
   last_byte_ms_ = now_ms;
-  for (char c : bytes) byte(static_cast<std::uint8_t>(c), out);
+  pending_.append(bytes);
+  parse(false, out);
 }
 
 void KeyParser::tick(std::int64_t now_ms, ParsedInput& out) {
-  const bool waiting = state_ != State::Ground || !held_.empty();
-  if (waiting && now_ms - last_byte_ms_ >= esc_wait_ms()) expire(out);
+  if (!pending_.empty() && now_ms >= expiry_ms()) parse(true, out);
 }
 
-// The wait is over: held bytes give the key string they hold whole, or go the built-in
-// way, and whatever is still open ends as it is.
-void KeyParser::expire(ParsedInput& out) {
-  while (!held_.empty() || state_ != State::Ground) {
-    if (held_.empty()) {
-      expire_sequence(out);
-    } else if (held_match_ >= 0) {
-      emit_held_match(out);
-    } else {
-      release_held(out);
+// Takes from the pending bytes everything that is decided; expired: the wait is over, so
+// nothing is left open.
+void KeyParser::parse(bool expired, ParsedInput& out) {
+  std::size_t at = 0;
+  while (at < pending_.size()) {
+    if (in_paste_) {
+      paste_byte(static_cast<std::uint8_t>(pending_[at++]), out);
+      continue;
+    }
+    const std::size_t used = take(std::string_view(pending_).substr(at), expired, out);
+    if (used == 0) break;
+    at += used;
+  }
+  pending_.erase(0, at);
+  shorten_overlong();
+}
+
+// The first key or sequence of the bytes: how many it took, 0 while it may still go on.
+std::size_t KeyParser::take(std::string_view p, bool expired, ParsedInput& out) {
+  const auto first = static_cast<std::uint8_t>(p[0]);
+  if (first != ESC) {
+    push_typed_byte(first, out);
+    return 1;
+  }
+  typed_.reset();
+  // ESC ESC: the first is Alt for what the second begins, unless a key string begins so.
+  // A third ESC makes the first two Alt-Esc.
+  std::size_t start = 0;
+  if (p.size() >= 2 && p[1] == '\x1b') {
+    const TrieMatch both = lookup(p.substr(0, 2));
+    if (both.key < 0 && !both.longer) {
+      if (p.size() >= 3 && p[2] == '\x1b') {
+        push_host_key(HostKey::Esc, Mods{false, true, false}, out);
+        return 2;
+      }
+      start = 1;
     }
   }
-}
-
-// A lone ESC is Esc (ESC ESC Alt-Esc), ESC and an introducer alone is Alt and that key,
-// anything longer is a sequence cut short.
-void KeyParser::expire_sequence(ParsedInput& out) {
-  const bool alone = seq_.size() == 2 && !string_content_;
-  switch (state_) {
-    case State::Escape:
-      push_host_key(HostKey::Esc, Mods{false, alt_prefix_, false}, out);
-      break;
-    case State::Ss3:
-    case State::Csi:
-    case State::String:
-      if (alt_prefix_) out.keys.push_back(ESC);
-      if (alone) push_alt_key(static_cast<std::uint8_t>(seq_[1]), out);
-      break;
-    case State::AltChar:
-      typed_.reset();
-      [[fallthrough]];
-    default:
-      if (alt_prefix_) out.keys.push_back(ESC);
-      break;
+  const bool alt = start == 1;
+  const std::string_view q = p.substr(start);
+  if (q.size() == 1) {
+    if (!expired) return 0;
+    push_host_key(HostKey::Esc, Mods{false, alt, false}, out);
+    return p.size();
   }
-  state_ = State::Ground;
-  seq_.clear();
-  alt_prefix_ = false;
+  // The terminal's own strings win over every built-in form, the longest first.
+  const TrieMatch match = lookup(q);
+  if (match.longer && !expired) return 0;
+  if (match.key >= 0) {
+    const TerminalKeyString& k = key_strings_[static_cast<std::size_t>(match.key)];
+    Mods mods = k.mods;
+    mods.alt = mods.alt || alt;
+    push_host_key(k.key, mods, out);
+    return start + match.match_length;
+  }
+  const Scan scan = scan_sequence(q, csi_m_is_key_, overflow_, utf8_);
+  switch (scan.shape) {
+    case Shape::Partial:
+      if (!expired) return 0;
+      // Cut short by the wait: ESC and an introducer alone is Alt and that key; anything
+      // longer is dropped.
+      if (alt) out.keys.push_back(ESC);
+      if (q.size() == 2 && !overflow_ && is_introducer(static_cast<std::uint8_t>(q[1])))
+        push_alt_key(static_cast<std::uint8_t>(q[1]), out);
+      overflow_ = false;
+      return p.size();
+    case Shape::Broken:
+      if (alt) out.keys.push_back(ESC);
+      overflow_ = false;
+      return start + scan.length;
+    case Shape::Complete:
+      decode_sequence(q.substr(0, scan.length), alt, out);
+      overflow_ = false;
+      return start + scan.length;
+  }
+  return p.size();
 }
 
-void KeyParser::start_escape() {
-  state_ = State::Escape;
-  seq_.assign(1, static_cast<char>(ESC));
-  seq_overflow_ = false;
-  string_esc_ = false;
-  string_content_ = false;
+// An open sequence longer than any key keeps only its introducer and its last byte: what
+// it ends with is all that matters, and it is swallowed whatever that is.
+void KeyParser::shorten_overlong() {
+  const std::size_t start = pending_.size() >= 2 && pending_[1] == '\x1b' ? 1 : 0;
+  if (pending_.size() <= start + SEQUENCE_MAX) return;
+  const char last = pending_.back();
+  pending_.erase(start + 2);
+  pending_.push_back(last);
+  overflow_ = true;
 }
 
-// A byte that cannot go on with the open sequence: what came before it is dropped and the
-// byte starts afresh.
-void KeyParser::abort_sequence(std::uint8_t b, ParsedInput& out) {
-  state_ = State::Ground;
-  seq_.clear();
-  if (alt_prefix_) out.keys.push_back(ESC);
-  alt_prefix_ = false;
-  byte(b, out);
+
+namespace {
+
+// The shape of a sequence (q from its ESC, at least two bytes) by the built-in forms.
+Scan scan_sequence(std::string_view q, bool csi_m_is_key, bool overflow, bool utf8) {
+  const auto b = static_cast<std::uint8_t>(q[1]);
+  if (b == '[' && q.size() >= 3 && q[2] == '[') {
+    // The Linux console's F1 to F5: ESC [ [ and one byte.
+    if (q.size() < 4) return {Shape::Partial};
+    const auto c = static_cast<std::uint8_t>(q[3]);
+    if (c == ESC || c < 0x20 || c >= DEL) return {Shape::Broken, 3};
+    return {Shape::Complete, 4};
+  }
+  if (b == '[' && q.size() >= 3 && q[2] == 'M' && !csi_m_is_key && !overflow) {
+    // An X10 mouse report: three raw bytes follow (unless the terminal names it a key).
+    return q.size() >= 6 ? Scan{Shape::Complete, 6} : Scan{Shape::Partial};
+  }
+  if (b == '[' || b == 'O') return scan_control(q, b == '[');
+  if (is_string_introducer(b)) return scan_string(q);
+  if (b < 0x20 && b != ESC) return {Shape::Complete, 1};  // Esc, then that control key
+  if (b < 0x80) return {Shape::Complete, 2};              // Alt and a key
+  // Alt and a character beyond ASCII: all of its bytes.
+  TypedCharAssembler probe(utf8);
+  for (std::size_t i = 1; i < q.size(); ++i) {
+    const auto c = static_cast<std::uint8_t>(q[i]);
+    if (i > 1 && c < 0x80) return {Shape::Complete, i};
+    if (probe.feed(c) || !probe.incomplete()) return {Shape::Complete, i + 1};
+  }
+  return {Shape::Partial};
 }
 
-// Every byte comes here: a paste takes its bytes; the terminal's own key strings are tried
-// before the built-in rules, so an ESC from the idle state is held while the bytes after it
-// can still become one of them.
-void KeyParser::byte(std::uint8_t b, ParsedInput& out) {
-  if (in_paste_) return paste_byte(b, out);
-  if (!held_.empty()) return hold_byte(b, out);
-  if (b == ESC && state_ == State::Ground && !key_strings_.empty()) {
+}  // namespace
+
+// A complete sequence: its key, its answer, or nothing.
+void KeyParser::decode_sequence(std::string_view seq, bool alt, ParsedInput& out) {
+  if (seq.size() == 1) {
+    // ESC and a control key: Esc, then that key (taken afresh).
+    if (alt) out.keys.push_back(ESC);
+    out.keys.push_back(ESC);
+    return;
+  }
+  const auto b = static_cast<std::uint8_t>(seq[1]);
+  if (is_string_introducer(b)) return finish_string(seq, alt, out);
+  if (b != '[' && b != 'O') {
+    if (alt) out.keys.push_back(ESC);
+    if (b >= 0x20 && b < DEL) return push_alt_key(b, out);
+    if (b == DEL) return push_host_key(HostKey::Backspace, Mods{false, true, false}, out);
+    return;  // Alt and a character beyond ASCII: no PC key
+  }
+  if (overflow_ || seq.size() > SEQUENCE_MAX) return;  // too long to be a key
+  if (b == '[' && seq.size() == 6 && seq[2] == 'M' && !csi_m_is_key_) return;  // mouse
+  if (seq == "\x1b[200~") {
+    // A bracketed paste begins.
+    in_paste_ = true;
+    paste_end_seen_ = 0;
     typed_.reset();
-    held_.assign(1, static_cast<char>(ESC));
-    held_match_ = -1;
-    held_match_length_ = 0;
-    held_alt_ = false;
     return;
   }
-  generic_byte(b, out);
-}
-
-void KeyParser::hold_byte(std::uint8_t b, ParsedInput& out) {
-  const auto begins_key_string = [this](std::string_view bytes) {
-    return std::any_of(key_strings_.begin(), key_strings_.end(), [&](const TerminalKeyString& k) {
-      return k.bytes.size() > bytes.size() && std::string_view(k.bytes).substr(0, bytes.size()) == bytes;
-    });
-  };
-  // ESC ESC: the first is Alt for the key string that the second may begin.
-  if (held_.size() == 1 && !held_alt_ && b == ESC && !begins_key_string("\x1b\x1b")) {
-    held_alt_ = true;
+  ParsedInput key;
+  const std::string_view rest = seq.substr(2);
+  if (b == 'O') {
+    decode_ss3(rest, key);
+  } else if (rest.size() == 2 && rest[0] == '[') {
+    // The Linux console's F1 to F5: ESC [ [ A to E.
+    if (rest[1] >= 'A' && rest[1] <= 'E')
+      push_host_key(static_cast<HostKey>(static_cast<int>(HostKey::F1) + (rest[1] - 'A')), Mods{}, key);
+  } else {
+    decode_csi(rest, key);
+  }
+  if (key.attributes_reply) answers_outstanding_ = false;
+  const bool answer = key.protocol_reply || key.attributes_reply || !key.mode_reports.empty();
+  if (answer) answers_begun_ = true;
+  out.protocol_reply = out.protocol_reply || key.protocol_reply;
+  out.attributes_reply = out.attributes_reply || key.attributes_reply;
+  out.mode_reports.insert(out.mode_reports.end(), key.mode_reports.begin(),
+                          key.mode_reports.end());
+  out.is_break = out.is_break || key.is_break;
+  if (alt) {
+    // An ESC before an answer was Esc, typed before the answer came.
+    if (answer) return push_host_key(HostKey::Esc, Mods{}, out);
+    // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
+    // function key, nothing for the others (Alt is never Esc).
+    if (key.keys.size() != 2 || key.keys[0] != 0) return;
+    if (const std::uint8_t scan = alt_form_of_scan(key.keys[1])) push_extended(scan, out);
     return;
   }
-  held_.push_back(static_cast<char>(b));
-  // Where two keys have one string, the first named wins.
-  for (std::size_t i = 0; i < key_strings_.size() && held_match_length_ != held_.size(); ++i) {
-    if (key_strings_[i].bytes == held_) {
-      held_match_ = static_cast<int>(i);
-      held_match_length_ = held_.size();
-    }
-  }
-  if (begins_key_string(held_)) return;  // a longer string may still come
-  if (held_match_ >= 0) return emit_held_match(out);
-  release_held(out);
+  out.keys.insert(out.keys.end(), key.keys.begin(), key.keys.end());
 }
 
-// The longest key string the held bytes hold whole; the bytes after it start afresh.
-void KeyParser::emit_held_match(ParsedInput& out) {
-  const TerminalKeyString& k = key_strings_[static_cast<std::size_t>(held_match_)];
-  Mods mods = k.mods;
-  mods.alt = mods.alt || held_alt_;
-  const std::string rest = held_.substr(held_match_length_);
-  held_.clear();
-  held_match_ = -1;
-  held_alt_ = false;
-  push_host_key(k.key, mods, out);
-  for (char c : rest) byte(static_cast<std::uint8_t>(c), out);
-}
-
-// No key string: the held bytes go the built-in way, from their ESC.
-void KeyParser::release_held(ParsedInput& out) {
-  const std::string bytes = std::move(held_);
-  const bool alt = held_alt_;
-  held_.clear();
-  held_match_ = -1;
-  held_alt_ = false;
-  if (alt) generic_byte(ESC, out);
-  generic_byte(static_cast<std::uint8_t>(bytes[0]), out);
-  for (std::size_t i = 1; i < bytes.size(); ++i) byte(static_cast<std::uint8_t>(bytes[i]), out);
+// A string sequence ended: an OSC string may be the answer to the background query;
+// nothing of any string is a key.
+void KeyParser::finish_string(std::string_view seq, bool alt, ParsedInput& out) {
+  if (seq[1] != ']' || overflow_ || seq.size() > SEQUENCE_MAX) return;
+  // Its text without the terminator (BEL or ESC \).
+  std::string_view text = seq.substr(2);
+  text.remove_suffix(text.back() == BEL ? 1 : 2);
+  ParsedInput reply;
+  decode_background_reply(text, reply);
+  if (reply.background_light < 0) return;
+  out.background_light = reply.background_light;
+  answers_begun_ = true;
+  // An ESC before the answer was Esc, typed before the answer came.
+  if (alt) push_host_key(HostKey::Esc, Mods{}, out);
 }
 
 // Inside a bracketed paste: printable characters are typed keys; control characters (NUL,
@@ -544,199 +718,6 @@ void KeyParser::push_typed_byte(std::uint8_t b, ParsedInput& out) {
     return push_decoded(decode_typed_char(b), out);
   }
   if (const std::optional<char32_t> ch = typed_.feed(b)) push_typed_char(*ch, out);
-}
-
-void KeyParser::generic_byte(std::uint8_t b, ParsedInput& out) {
-  switch (state_) {
-    case State::Ground: return ground(b, out);
-    case State::Escape: return escape(b, out);
-    case State::Csi:
-    case State::Ss3:
-    case State::LinuxFunction: return sequence(b, out);
-    case State::Mouse:
-      if (--mouse_left_ == 0) {
-        state_ = State::Ground;
-        seq_.clear();
-        alt_prefix_ = false;
-      }
-      return;
-    case State::String: return string_byte(b, out);
-    case State::AltChar:
-      // Alt and a character beyond ASCII: no PC key; the character's bytes are dropped.
-      if (b < 0x80) {
-        typed_.reset();
-        state_ = State::Ground;
-        return byte(b, out);
-      }
-      if (typed_.feed(b) || !typed_.incomplete()) state_ = State::Ground;
-      return;
-  }
-}
-
-void KeyParser::ground(std::uint8_t b, ParsedInput& out) {
-  if (b == ESC) {
-    typed_.reset();
-    return start_escape();
-  }
-  push_typed_byte(b, out);
-}
-
-void KeyParser::escape(std::uint8_t b, ParsedInput& out) {
-  seq_.push_back(static_cast<char>(b));
-  switch (b) {
-    case '[': state_ = State::Csi; return;
-    case 'O': state_ = State::Ss3; return;
-    case 'P': case ']': case 'X': case '^': case '_': state_ = State::String; return;
-    default: break;
-  }
-  if (b == ESC) {
-    // ESC ESC: the first may be Alt for the key that the second begins. A third ESC makes
-    // the first two Alt-Esc and begins afresh.
-    if (alt_prefix_) push_host_key(HostKey::Esc, Mods{false, true, false}, out);
-    alt_prefix_ = !alt_prefix_;
-    seq_.assign(1, static_cast<char>(ESC));
-    return;
-  }
-  const bool alt = alt_prefix_;
-  state_ = State::Ground;
-  alt_prefix_ = false;
-  for (const TerminalKeyString& k : key_strings_) {
-    if (k.bytes == seq_) {
-      seq_.clear();
-      Mods mods = k.mods;
-      mods.alt = mods.alt || alt;
-      return push_host_key(k.key, mods, out);
-    }
-  }
-  seq_.clear();
-  if (alt) out.keys.push_back(ESC);
-  if (b >= 0x20 && b < DEL) return push_alt_key(b, out);
-  if (b == DEL) return push_host_key(HostKey::Backspace, Mods{false, true, false}, out);
-  if (b >= 0x80) {
-    // Alt and a character beyond ASCII: its bytes go, and with them nothing.
-    typed_.reset();
-    typed_.feed(b);
-    if (typed_.incomplete()) state_ = State::AltChar;
-    return;
-  }
-  // ESC and a control key: Esc, then that key.
-  out.keys.push_back(ESC);
-  ground(b, out);
-}
-
-void KeyParser::sequence(std::uint8_t b, ParsedInput& out) {
-  if (b == ESC || b < 0x20 || b >= DEL) return abort_sequence(b, out);
-  if (state_ == State::Csi && seq_.size() == 2 && b == '[') {
-    seq_.push_back(static_cast<char>(b));
-    state_ = State::LinuxFunction;
-    return;
-  }
-  if (seq_.size() < SEQUENCE_MAX) {
-    seq_.push_back(static_cast<char>(b));
-  } else {
-    seq_overflow_ = true;
-  }
-  const bool final = b >= 0x40 && b <= 0x7E;
-  // rxvt's Shift forms end in $ (ESC [ 2 $), a byte that elsewhere goes before the final.
-  const bool rxvt_shift = state_ == State::Csi && b == '$' && !seq_overflow_ && seq_.size() > 3 &&
-                          std::all_of(seq_.begin() + 2, seq_.end() - 1,
-                                      [](char c) { return c >= '0' && c <= '9'; });
-  if (state_ == State::Csi && b == 'M' && seq_.size() == 3 && !csi_m_is_key_) {
-    // An X10 mouse report: three raw bytes follow (unless the terminal names it a key).
-    state_ = State::Mouse;
-    mouse_left_ = 3;
-    return;
-  }
-  if (final || rxvt_shift || state_ == State::LinuxFunction) finish_sequence(out);
-}
-
-void KeyParser::finish_sequence(ParsedInput& out) {
-  const State kind = state_;
-  std::string text = std::move(seq_);
-  const bool overflow = seq_overflow_;
-  const bool alt = alt_prefix_;
-  state_ = State::Ground;
-  seq_.clear();
-  seq_overflow_ = false;
-  alt_prefix_ = false;
-  if (overflow) return;
-  if (text == "\x1b[200~") {
-    // A bracketed paste begins.
-    in_paste_ = true;
-    paste_end_seen_ = 0;
-    typed_.reset();
-    return;
-  }
-  for (const TerminalKeyString& k : key_strings_) {
-    if (k.bytes == text) {
-      Mods mods = k.mods;
-      mods.alt = mods.alt || alt;
-      return push_host_key(k.key, mods, out);
-    }
-  }
-  ParsedInput key;
-  const std::string_view rest = std::string_view(text).substr(2);
-  if (kind == State::Csi) {
-    decode_csi(rest, key);
-  } else if (kind == State::Ss3) {
-    decode_ss3(rest, key);
-  } else if (rest.size() == 2 && rest[1] >= 'A' && rest[1] <= 'E') {
-    // The Linux console's F1 to F5: ESC [ [ A to E.
-    push_host_key(static_cast<HostKey>(static_cast<int>(HostKey::F1) + (rest[1] - 'A')), Mods{}, key);
-  }
-  if (key.attributes_reply) answers_outstanding_ = false;
-  out.protocol_reply = out.protocol_reply || key.protocol_reply;
-  out.attributes_reply = out.attributes_reply || key.attributes_reply;
-  out.mode_reports.insert(out.mode_reports.end(), key.mode_reports.begin(),
-                          key.mode_reports.end());
-  out.is_break = out.is_break || key.is_break;
-  if (alt) {
-    // ESC before a key's sequence is Alt held with it: the PC's Alt form of a cursor or
-    // function key, nothing for the others (Alt is never Esc).
-    if (key.keys.size() != 2 || key.keys[0] != 0) return;
-    if (const std::uint8_t scan = alt_form_of_scan(key.keys[1])) push_extended(scan, out);
-    return;
-  }
-  out.keys.insert(out.keys.end(), key.keys.begin(), key.keys.end());
-}
-
-void KeyParser::string_byte(std::uint8_t b, ParsedInput& out) {
-  if (string_esc_) {
-    string_esc_ = false;
-    if (b == '\\') return finish_string(out);  // ST: the string is over
-    // Another sequence begins: the string is dropped.
-    state_ = State::Ground;
-    seq_.clear();
-    alt_prefix_ = false;
-    byte(ESC, out);
-    return byte(b, out);
-  }
-  if (b == ESC) {
-    string_esc_ = true;
-    string_content_ = true;
-    return;
-  }
-  if (b == BEL) return finish_string(out);  // OSC's other terminator
-  if (b < 0x20) return abort_sequence(b, out);  // a key pressed in the middle: its own
-  string_content_ = true;
-  // An OSC string's text is kept for the answers it may be; a longer one is no answer.
-  if (seq_[1] == ']' && !seq_overflow_) {
-    if (seq_.size() < SEQUENCE_MAX)
-      seq_.push_back(static_cast<char>(b));
-    else
-      seq_overflow_ = true;
-  }
-}
-
-// A string sequence ended: an OSC string may be the answer to the background query;
-// nothing of any string is a key.
-void KeyParser::finish_string(ParsedInput& out) {
-  if (seq_.size() > 2 && seq_[1] == ']' && !seq_overflow_)
-    decode_background_reply(std::string_view(seq_).substr(2), out);
-  state_ = State::Ground;
-  seq_.clear();
-  seq_overflow_ = false;
-  alt_prefix_ = false;
 }
 
 }  // namespace platform

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/pc/key_decoder.h"
@@ -52,10 +53,11 @@ class KeyParser {
   // How long a lone ESC waits for the rest of a sequence before it counts as Esc; a
   // sequence cut short is dropped after the same wait.
   static constexpr int ESC_WAIT_MS = 25;
-  // The wait while the terminal's answer to a query is outstanding: an answer cut after
-  // its ESC (a slow link) must not become Esc. tmux waits as long for an active query.
-  static constexpr int ANSWER_ESC_WAIT_MS = 500;
-  // An answer that has not come this long after the query is given up on.
+  // An answer that has not come this long after the query is given up on. Until then an
+  // answer begun waits for its rest, and once the terminal has begun to answer, a lone ESC
+  // waits too (it may be the next answer's first byte), so that an answer cut in two (a
+  // slow line, a retransmit) never becomes keys. Before the first answer a lone ESC waits
+  // only ESC_WAIT_MS: a terminal that never answers must not make Esc slow.
   static constexpr int ANSWER_GIVE_UP_MS = 2000;
   // A bracketed paste whose end marker is lost ends when no byte came for this long, so
   // that it cannot hold Esc and Ctrl-C back for good.
@@ -65,8 +67,8 @@ class KeyParser {
   // bytes are UTF-8; otherwise they are in the locale's character set (mbrtowc).
   explicit KeyParser(std::vector<TerminalKeyString> key_strings = {}, bool utf8 = true);
 
-  // Queries were sent at now_ms: until the device attributes answer (which closes every
-  // answer) comes, or ANSWER_GIVE_UP_MS have passed, a lone ESC waits ANSWER_ESC_WAIT_MS.
+  // Queries were sent at now_ms: the answers are due until the device attributes answer
+  // (which closes every answer) comes, or ANSWER_GIVE_UP_MS have passed.
   void expect_answers(std::int64_t now_ms);
 
   // Bytes read at now_ms (any clock in milliseconds, never going back).
@@ -81,47 +83,42 @@ class KeyParser {
   bool in_paste() const { return in_paste_; }
 
  private:
-  enum class State { Ground, Escape, Csi, LinuxFunction, Ss3, Mouse, String, AltChar };
+  // The trie of the terminal's key strings: node 0 is the root; key is the index of the
+  // string that ends at a node (-1: none).
+  struct TrieNode {
+    std::vector<std::pair<char, int>> next;
+    int key = -1;
+  };
+  struct TrieMatch {
+    int key = -1;                  // the longest string the bytes begin with
+    std::size_t match_length = 0;  // its length
+    bool longer = false;           // the bytes are the beginning of a longer string
+  };
 
-  void byte(std::uint8_t b, ParsedInput& out);
-  void generic_byte(std::uint8_t b, ParsedInput& out);
-  void hold_byte(std::uint8_t b, ParsedInput& out);
-  void release_held(ParsedInput& out);
+  int child(int node, char c) const;
+  TrieMatch lookup(std::string_view bytes) const;
+  void parse(bool expired, ParsedInput& out);
+  std::size_t take(std::string_view p, bool expired, ParsedInput& out);
+  void shorten_overlong();
+  void decode_sequence(std::string_view seq, bool alt, ParsedInput& out);
+  void finish_string(std::string_view seq, bool alt, ParsedInput& out);
   void paste_byte(std::uint8_t b, ParsedInput& out);
   void push_typed_byte(std::uint8_t b, ParsedInput& out);
-  int esc_wait_ms() const;
-  void ground(std::uint8_t b, ParsedInput& out);
-  void escape(std::uint8_t b, ParsedInput& out);
-  void sequence(std::uint8_t b, ParsedInput& out);
-  void string_byte(std::uint8_t b, ParsedInput& out);
-  void finish_sequence(ParsedInput& out);
-  void finish_string(ParsedInput& out);
-  void expire(ParsedInput& out);
-  void expire_sequence(ParsedInput& out);
-  void emit_held_match(ParsedInput& out);
-  void abort_sequence(std::uint8_t b, ParsedInput& out);
-  void start_escape();
+  bool answer_open() const;
+  std::int64_t expiry_ms() const;
 
   std::vector<TerminalKeyString> key_strings_;  // only those that begin with ESC
+  std::vector<TrieNode> trie_;
   TypedCharAssembler typed_;
-  // Bytes held because they begin one of the terminal's key strings; the longest string
-  // they already hold whole, and whether an ESC before them is Alt.
-  std::string held_;
-  int held_match_ = -1;
-  std::size_t held_match_length_ = 0;
-  bool held_alt_ = false;
+  bool utf8_;
+  std::string pending_;        // the bytes not yet decided, from an ESC
+  bool overflow_ = false;      // the open sequence is too long to be a key: swallowed
   bool csi_m_is_key_ = false;  // ESC [ M is one of the key strings: no mouse report
   bool in_paste_ = false;
   std::size_t paste_end_seen_ = 0;  // bytes of the paste's end marker matched so far
   bool answers_outstanding_ = false;
+  bool answers_begun_ = false;  // an answer has come: the terminal answers
   std::int64_t answers_until_ms_ = 0;
-  State state_ = State::Ground;
-  std::string seq_;            // the sequence so far, from its ESC
-  bool seq_overflow_ = false;  // too long to be a key: swallowed whatever it ends with
-  bool alt_prefix_ = false;    // an ESC came before this sequence's ESC
-  int mouse_left_ = 0;         // bytes of an X10 mouse report still to come
-  bool string_esc_ = false;    // an ESC inside a string: the terminator's first byte
-  bool string_content_ = false;
   std::int64_t last_byte_ms_ = 0;
 };
 

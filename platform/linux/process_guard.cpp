@@ -1,5 +1,6 @@
 // The first work of every run (see process_guard.h).
 #include "platform/pc/process_guard.h"
+#include "platform/pc/program.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ bool drop_set_id_privilege() {
 }  // namespace
 
 void begin_process(std::string_view name) {
+  set_program_name(name);
   if (!drop_set_id_privilege()) {
     const std::string line = std::string(name) + ": cannot give up the set-user-ID or " +
                              "set-group-ID privilege\n";

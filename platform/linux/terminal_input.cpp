@@ -19,11 +19,11 @@ namespace platform {
 
 namespace {
 
-// The answers to our queries come within a round trip: the first screen waits for them
-// this long at most. An end sooner than LATE_ANSWER_WAIT_MS after the queries waits for an
-// answer still outstanding, so that it is not left for the shell to read as typed text.
-constexpr int ANSWER_WAIT_MS = 200;
-constexpr int LATE_ANSWER_WAIT_MS = 500;
+// A background answer this long after the device attributes answer still decides the look:
+// GNU screen answers the attributes itself and passes the background query on to the
+// terminal outside it, whose answer follows a round trip later (up to about 500 ms each way
+// over a slow link).
+constexpr int LATE_BACKGROUND_MS = 1000;
 // The keyboard protocol, the background colour (OSC 11), the modes whose state is given
 // back at the end (alternate scroll 1007, bracketed paste 2004, by DECRQM), and the device
 // attributes last: every terminal answers those, after the answers it has to the others.
@@ -98,6 +98,15 @@ TerminalInput::~TerminalInput() = default;
 void TerminalInput::send(const std::string& bytes) const { write_all(out_fd_, bytes); }
 
 void TerminalInput::start(bool ask_background) {
+  // Keys typed before the queries go out are keys for certain: read before asking.
+  if (tty_fd_ >= 0) {
+    struct pollfd fd = {tty_fd_, POLLIN, 0};
+    while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN)) {
+      ParsedInput parsed;
+      if (!read_available(now_ms(), parsed)) break;
+      handle(parsed, typed_ahead_);
+    }
+  }
   std::string queries = KEYBOARD_QUERY;
   if (ask_background) queries += BACKGROUND_QUERY;
   send(queries + MODE_AND_ATTRIBUTES_QUERIES);
@@ -113,8 +122,12 @@ void TerminalInput::handle(const ParsedInput& parsed, std::deque<std::uint8_t>& 
     if (protocol_on_hook_ != nullptr) protocol_on_hook_();
     send(PROTOCOL_ON);
   }
-  if (parsed.attributes_reply) awaiting_answer_ = false;
   note_answers(parsed);
+  if (parsed.attributes_reply && awaiting_answer_) {
+    awaiting_answer_ = false;
+    closed_ms_ = now_ms();
+    if (answers_closed_hook_ != nullptr) answers_closed_hook_();
+  }
   if (parsed.is_break) raise_break();
   keys.insert(keys.end(), parsed.keys.begin(), parsed.keys.end());
 }
@@ -131,6 +144,11 @@ bool TerminalInput::read_available(std::int64_t now, ParsedInput& parsed) {
 }
 
 InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
+  if (!typed_ahead_.empty()) {
+    keys.insert(keys.end(), typed_ahead_.begin(), typed_ahead_.end());
+    typed_ahead_.clear();
+    return InputEvent::Nothing;
+  }
   const std::int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
   // A wait of 0 still looks at the terminal once.
   for (bool looked = false;; looked = true) {
@@ -158,42 +176,40 @@ InputEvent TerminalInput::wait(int timeout_ms, std::deque<std::uint8_t>& keys) {
       ParsedInput read_in;
       if (!read_available(now_ms(), read_in)) return InputEvent::HungUp;
       handle(read_in, keys);
-      if (!read_in.keys.empty()) return InputEvent::Nothing;
+      // A background answer may change the look: the caller draws again first.
+      if (!read_in.keys.empty() || read_in.background_light >= 0) return InputEvent::Nothing;
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
       return InputEvent::HungUp;
     }
   }
 }
 
-// The background colour and the mode reports, whenever they come.
+// The background colour (while it may still decide the look) and the mode reports,
+// whenever they come.
 void TerminalInput::note_answers(const ParsedInput& parsed) {
-  if (parsed.background_light >= 0) background_light_ = parsed.background_light;
+  if (parsed.protocol_reply || parsed.attributes_reply || parsed.background_light >= 0 ||
+      !parsed.mode_reports.empty())
+    answers_begun_ = true;
+  if (parsed.background_light >= 0 &&
+      (awaiting_answer_ || now_ms() - closed_ms_ <= LATE_BACKGROUND_MS))
+    background_light_ = parsed.background_light;
   if (mode_report_hook_ == nullptr) return;
   for (const ParsedInput::ModeReport& report : parsed.mode_reports)
     mode_report_hook_(report.mode, report.state);
 }
 
-void TerminalInput::await_answers(std::deque<std::uint8_t>& keys) {
-  while (awaiting_answer_) {
-    const std::int64_t left = asked_ms_ + ANSWER_WAIT_MS - now_ms();
-    if (left <= 0) return;
+// Only a terminal that has begun to answer is waited for: one that has said nothing yet
+// (a pseudo-terminal that never answers) would cost every end the whole give-up time.
+void TerminalInput::settle() {
+  mode_report_hook_ = nullptr;  // ending: a mode reported now is no longer set
+  answers_closed_hook_ = nullptr;
+  while (awaiting_answer_ && answers_begun_) {
+    const std::int64_t left = asked_ms_ + KeyParser::ANSWER_GIVE_UP_MS - now_ms();
+    if (left <= 0) break;
     struct pollfd fd = {tty_fd_, POLLIN, 0};
     const int ready = poll(&fd, 1, static_cast<int>(left));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !(fd.revents & POLLIN)) return;
-    ParsedInput parsed;
-    if (!read_available(now_ms(), parsed)) return;
-    handle(parsed, keys);
-  }
-}
-
-void TerminalInput::settle() {
-  std::deque<std::uint8_t> dropped;
-  while (awaiting_answer_) {
-    const std::int64_t left = asked_ms_ + LATE_ANSWER_WAIT_MS - now_ms();
-    if (left <= 0) break;
-    struct pollfd fd = {tty_fd_, POLLIN, 0};
-    if (poll(&fd, 1, static_cast<int>(left)) <= 0 || !(fd.revents & POLLIN)) break;
+    if (ready <= 0 || !(fd.revents & POLLIN)) break;
     ParsedInput parsed;
     if (!read_available(now_ms(), parsed)) break;
     if (parsed.attributes_reply) awaiting_answer_ = false;

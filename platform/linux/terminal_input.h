@@ -37,19 +37,22 @@ class TerminalInput {
   // false leaves the background query out, for a terminal that takes OSC strings for
   // something else.
   void start(bool ask_background = true);
-  // Waits for the start's answers, at most until the attributes answer or a round trip's
-  // time; keys typed meanwhile are queued.
-  void await_answers(std::deque<std::uint8_t>& keys);
-  // The background the terminal told: 1 light, 0 dark, -1 not told.
+  // Nothing waits for the answers: they are taken as they come, within the key waits.
+  // The background the terminal told: 1 light, 0 dark, -1 not told (or told too late to
+  // decide the look, longer than a moment after the attributes answer).
   int background_light() const { return background_light_; }
-  // Called with every mode report (the mode and its DECRPM state) as it comes.
-  void set_mode_report_hook(void (*hook)(int mode, int state)) { mode_report_hook_ = hook; }
+  // Called with every mode report (the mode and its DECRPM state) as it comes, and once
+  // when the attributes answer closes the answers.
+  void set_answer_hooks(void (*mode_report)(int mode, int state), void (*closed)()) {
+    mode_report_hook_ = mode_report;
+    answers_closed_hook_ = closed;
+  }
   // Waits up to timeout_ms (-1: without limit) and queues the keys that came; Ctrl-\ sets
   // the break flag. A wake-up of the break pipe (a break, a resize, a continue) is taken
   // out of it and ends the wait.
   InputEvent wait(int timeout_ms, std::deque<std::uint8_t>& keys);
-  // At the end: waits briefly (up to half a second after the queries) for a query answer
-  // still on its way, so that it does not reach the shell.
+  // At the end: where the terminal has begun to answer, waits for the rest (the
+  // attributes answer, at most until the give-up), so that it does not reach the shell.
   void settle();
 
  private:
@@ -65,8 +68,12 @@ class TerminalInput {
   bool protocol_on_ = false;
   bool awaiting_answer_ = false;
   int background_light_ = -1;
+  bool answers_begun_ = false;
   void (*mode_report_hook_)(int mode, int state) = nullptr;
+  void (*answers_closed_hook_)() = nullptr;
   std::int64_t asked_ms_ = 0;
+  std::int64_t closed_ms_ = 0;
+  std::deque<std::uint8_t> typed_ahead_;  // keys read before the queries went out
 };
 
 // The bytes that take the keyboard protocol's mode (again, after a suspend) and give it

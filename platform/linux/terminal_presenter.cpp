@@ -182,6 +182,7 @@ class TerminalPresenter : public Presenter {
  private:
   void redraw();
   void choose_colours();
+  void adopt_answered_look();
   void take_session_events();
   void read_size();
   // 24 rows show screen rows 2-25, the title row in the terminal's title.
@@ -201,6 +202,7 @@ class TerminalPresenter : public Presenter {
   std::unique_ptr<TerminalOutput> output_;
   DrawStyle style_;
   bool colours_chosen_ = false;
+  bool look_answered_ = false;  // the background answer has decided the look
   bool notice_shown_ = false;
   // The screen memory as last presented; a resize draws it again.
   std::array<std::uint8_t, VIDEOLEN> cells_{};
@@ -230,9 +232,9 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   read_size();
   terminal_session::start(session_caps, term_rows_);
   // Asked on the alternate screen, where the terminal keeps the keyboard mode it pushes.
-  // The answers are awaited at the first drawing (choose_colours), while the program
-  // builds its first screen meanwhile.
-  input_->set_mode_report_hook(terminal_session::mode_reported);
+  // Nothing waits for the answers: the first screen goes out in the look known already,
+  // and a background answer that changes it draws the screen again.
+  input_->set_answer_hooks(terminal_session::mode_reported, terminal_session::answers_closed);
   input_->start(takes_title_strings(name));
   struct termios modes;
   if (tcgetattr(STDOUT_FILENO, &modes) == 0)
@@ -252,17 +254,27 @@ TerminalPresenter::TerminalPresenter(const std::string& program) {
   if (too_small()) redraw();
 }
 
-// Once, before anything is drawn: the answers to the start's queries awaited (keys typed
-// meanwhile wait), and the colours they tell chosen. Only a background known to be dark
-// stands for the PC's black; a light or an unknown one gets the PC's own colours.
+// Once, before anything is drawn, without waiting for an answer: the look the environment
+// tells (COLORFGBG), else the light one. Only a background known to be dark stands for the
+// PC's black; a light or an unknown one gets the PC's own colours.
 void TerminalPresenter::choose_colours() {
   if (colours_chosen_) return;
   colours_chosen_ = true;
-  input_->await_answers(held_);
-  int light = input_->background_light();
-  if (light < 0) light = environment_background_light();
-  style_.pc_colours = light != 0;
+  style_.pc_colours = environment_background_light() != 0;
   output_->set_style(style_);
+}
+
+// The terminal's background answer, once it has come, decides the look; where that differs
+// from the one drawn, everything is drawn again, once.
+void TerminalPresenter::adopt_answered_look() {
+  const int light = input_->background_light();
+  if (light < 0 || look_answered_ || down_) return;
+  look_answered_ = true;
+  const bool pc_colours = light != 0;
+  if (pc_colours == style_.pc_colours) return;
+  style_.pc_colours = pc_colours;
+  output_->set_style(style_);
+  if (colours_chosen_ && shown_ != nullptr) redraw();
 }
 
 // The terminal's own size; terminfo's only where the terminal tells none.
@@ -356,6 +368,7 @@ void TerminalPresenter::wait_input(int timeout_ms, std::deque<std::uint8_t>& key
   const InputEvent event = input_->wait(timeout_ms, fresh);
   // The terminal is gone (as after a hang-up): waiting for a key would never end.
   if (event == InputEvent::HungUp) raise_break();
+  adopt_answered_look();
   take_session_events();
   release_held_keys(keys);
   queue_keys(fresh, keys);
@@ -400,6 +413,7 @@ bool TerminalPresenter::tone_delay(int delay_ms, std::deque<std::uint8_t>& keys)
       raise_break();
       return false;
     }
+    adopt_answered_look();
     take_session_events();
     release_held_keys(keys);
     queue_keys(fresh, keys);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <initializer_list>
 #include <string_view>
 
@@ -38,26 +39,45 @@ struct Prepared {
   std::size_t length = 0;
 };
 
+// Everything a signal handler reads or writes, and nothing else. The flow fills the
+// give-back strings and the saved modes before a handler can look at them.
+struct HandlerShared {
+  // Two give-back strings, so that a signal during a resize always finds a whole one.
+  Prepared give_back_bytes[2];
+  volatile sig_atomic_t give_back_index = 0;
+  struct termios saved_modes;
+  volatile sig_atomic_t have_saved_modes = 0;
+  // The terminal is in the program's hands; whoever gives it back claims it first, so
+  // the give-back goes out once.
+  std::atomic<bool> armed{false};
+  volatile sig_atomic_t resize_requested = 0;
+  volatile sig_atomic_t suspend_requested = 0;
+  volatile sig_atomic_t continued = 0;
+};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+HandlerShared shared;
+
+// What a private mode that the programs change was found as, from the terminal's answer.
+enum class Found {
+  Asking,   // no answer yet: the mode is not touched
+  Set,      // reported set: taken (set again), given back set
+  Reset,    // reported reset: taken, given back reset
+  Unknown,  // the answers closed without a report: taken, given back reset, the state a
+            // shell leaves it in while a program runs
+  Leave,    // unknown to the terminal or permanent: never touched
+};
+
+// The state of the flow alone; no handler reads it.
 SessionCaps session_caps;
 std::string keyboard_push;  // the keyboard protocol's mode, once the terminal speaks it
 std::string keyboard_pop;
 std::string keyboard_again;
 int session_rows = 0;
-// The modes' states before the program, as the terminal reported them (0: not told).
-int alternate_scroll_before = 0;
-int bracketed_paste_before = 0;
-// Two give-back strings, so that a signal during a resize always finds a whole one.
-Prepared give_back_bytes[2];
-volatile sig_atomic_t give_back_index = 0;
-
-struct termios saved_modes;
+Found alternate_scroll_found = Found::Asking;
+Found bracketed_paste_found = Found::Asking;
 struct termios raw_modes;
-volatile sig_atomic_t have_saved_modes = 0;
-volatile sig_atomic_t armed = 0;  // the terminal is in the program's hands
-volatile sig_atomic_t repaint_requested = 0;
-volatile sig_atomic_t resize_requested = 0;
-volatile sig_atomic_t suspend_requested = 0;
-volatile sig_atomic_t continued = 0;
+bool repaint_requested = false;
 
 // The signals whose default ends the program, apart from those that stand for break
 // (SIGINT, SIGTERM, SIGHUP, SIGQUIT) and those that cannot be caught.
@@ -92,15 +112,16 @@ void set_modes(const struct termios& modes) {
 }
 
 // The terminal back as it was, while it is the program's: the give-back bytes, then the
-// line's modes.
+// line's modes. The claim makes it once, whoever comes first (the flow or a handler).
 void hand_back() {
   const int saved_errno = errno;
-  if (armed) {
-    const Prepared& p = give_back_bytes[give_back_index];
+  if (shared.armed.exchange(false)) {
+    const int index = shared.give_back_index;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const Prepared& p = shared.give_back_bytes[index];
     write_bytes(p.bytes, p.length);
-    if (have_saved_modes) set_modes(saved_modes);
+    if (shared.have_saved_modes) set_modes(shared.saved_modes);
   }
-  armed = 0;
   errno = saved_errno;
 }
 
@@ -117,19 +138,19 @@ void on_ending_signal(int sig) {
 
 // A suspend asked for (SIGTSTP, Ctrl-Z where the line has it): the flow stops.
 void on_suspend(int) {
-  suspend_requested = 1;
+  shared.suspend_requested = 1;
   wake_key_wait();
 }
 
 // A continue after any stop (SIGTSTP or SIGSTOP): a shell may have changed the modes and
 // shown its own screen in between.
 void on_continue(int) {
-  continued = 1;
+  shared.continued = 1;
   wake_key_wait();
 }
 
 void on_resize(int) {
-  resize_requested = 1;
+  shared.resize_requested = 1;
   wake_key_wait();
 }
 
@@ -147,7 +168,7 @@ void install_signal_handlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  if (tcgetattr(STDIN_FILENO, &saved_modes) == 0) have_saved_modes = 1;
+  if (tcgetattr(STDIN_FILENO, &shared.saved_modes) == 0) shared.have_saved_modes = 1;
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
   for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal, SA_RESETHAND);
@@ -172,15 +193,39 @@ std::string private_mode(int mode, bool on) {
   return "\x1b[?" + std::to_string(mode) + (on ? "h" : "l");
 }
 
+// A mode is ours to set once the answers say what it was found as.
+bool taken(Found found) {
+  return found == Found::Set || found == Found::Reset || found == Found::Unknown;
+}
+
+// The private modes the programs set, as far as they are taken.
+std::string modes_on() {
+  std::string bytes;
+  if (session_caps.alternate_scroll && taken(alternate_scroll_found))
+    bytes += private_mode(ALTERNATE_SCROLL, true);
+  if (session_caps.bracketed_paste && taken(bracketed_paste_found))
+    bytes += private_mode(BRACKETED_PASTE, true);
+  return bytes;
+}
+
 // What takes the terminal, at start and again after a suspend.
 std::string take_bytes() {
   std::string bytes = session_caps.smcup;
   if (session_caps.title_stack) bytes += TITLE_PUSH;
   bytes += session_caps.smkx;
-  if (session_caps.alternate_scroll) bytes += private_mode(ALTERNATE_SCROLL, true);
-  if (session_caps.bracketed_paste) bytes += private_mode(BRACKETED_PASTE, true);
+  bytes += modes_on();
   bytes += keyboard_push;
   return bytes;
+}
+
+// The ending signals, held back while the flow gives the terminal back or publishes a
+// give-back string.
+sigset_t ending_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : ENDING_SIGNALS) sigaddset(&set, sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&set, sig);
+  return set;
 }
 
 void send(const std::string& bytes) {
@@ -246,23 +291,23 @@ void await_foreground() {
       sigsuspend(&waiting);
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  continued = 0;
+  shared.continued = 0;
 }
 
 // The terminal given back, the stop itself (SIGTSTP's own default), and the run goes on
 // after a continue.
 void stop_here() {
-  hand_back();
-  continued = 0;
+  give_back();
+  shared.continued = 0;
   stop_with(SIGTSTP);
 }
 
 // The terminal taken again after a stop: our modes, the take bytes, a repaint asked for.
 void take_again() {
-  if (have_saved_modes) set_modes(raw_modes);
-  armed = 1;
+  if (shared.have_saved_modes) set_modes(raw_modes);
+  shared.armed = true;
   send(take_bytes());
-  repaint_requested = 1;
+  repaint_requested = true;
 }
 
 }  // namespace
@@ -271,10 +316,10 @@ void start(const SessionCaps& caps, int term_rows) {
   install_signal_handlers();
   session_caps = caps;
 
-  raw_modes = saved_modes;
+  raw_modes = shared.saved_modes;
   resized(term_rows);
-  armed = 1;
-  if (have_saved_modes) {
+  shared.armed = true;
+  if (shared.have_saved_modes) {
     // As curses' raw, noecho and nonl: every byte as typed, nothing echoed, CR stays CR
     // and LF moves down only.
     raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
@@ -294,22 +339,27 @@ void keyboard_protocol_on(std::string_view push, std::string_view pop, std::stri
   resized(session_rows);
 }
 
-// The mode as it was found: on where the terminal said it was set, else off.
-std::string mode_as_found(int mode, int state_before) {
-  return private_mode(mode, state_before == 1 || state_before == 3);
+namespace {
+
+// The mode as it was found, where the programs took it; nothing where they did not.
+void append_mode_as_found(Prepared& p, bool can, int mode, Found found) {
+  if (can && taken(found)) append(p, private_mode(mode, found == Found::Set));
 }
 
-// The give-back string is built into the buffer that no handler reads, then made current.
+}  // namespace
+
+// The give-back string is built into the buffer that no handler reads, then made current
+// behind a fence, so that a handler never sees the index before the bytes.
 void resized(int term_rows) {
   session_rows = term_rows;
-  const int next = 1 - give_back_index;
-  Prepared& p = give_back_bytes[next];
+  const int next = 1 - shared.give_back_index;
+  Prepared& p = shared.give_back_bytes[next];
   p.length = 0;
   if (term_rows > 0) append(p, terminfo::expanded(session_caps.csr, 0, term_rows - 1));
-  if (session_caps.alternate_scroll)
-    append(p, mode_as_found(ALTERNATE_SCROLL, alternate_scroll_before));
-  if (session_caps.bracketed_paste)
-    append(p, mode_as_found(BRACKETED_PASTE, bracketed_paste_before));
+  append_mode_as_found(p, session_caps.alternate_scroll, ALTERNATE_SCROLL,
+                       alternate_scroll_found);
+  append_mode_as_found(p, session_caps.bracketed_paste, BRACKETED_PASTE,
+                       bracketed_paste_found);
   append(p, keyboard_pop);
   append(p, session_caps.rmkx);
   append(p, session_caps.sgr0);
@@ -317,64 +367,92 @@ void resized(int term_rows) {
   // Without an alternate screen the last page would stay for the shell to write over.
   append(p, session_caps.rmcup.empty() ? session_caps.clear : session_caps.rmcup);
   if (session_caps.title_stack) append(p, TITLE_POP);
-  give_back_index = next;
+  std::atomic_signal_fence(std::memory_order_release);
+  shared.give_back_index = next;
 }
 
-void mode_reported(int mode, int state) {
-  if (mode == ALTERNATE_SCROLL) alternate_scroll_before = state;
-  if (mode == BRACKETED_PASTE) bracketed_paste_before = state;
+namespace {
+
+// A mode's answer taken: the give-back says it first, then the mode is set.
+void take_mode(bool can, int mode, Found& found, Found now) {
+  if (found != Found::Asking) return;  // a second report changes nothing
+  found = now;
   resized(session_rows);
+  if (can && shared.armed && taken(now)) send(private_mode(mode, true));
+}
+
+Found found_from_report(int state) {
+  if (state == 1) return Found::Set;
+  if (state == 2) return Found::Reset;
+  return Found::Leave;
+}
+
+}  // namespace
+
+void mode_reported(int mode, int state) {
+  if (mode == ALTERNATE_SCROLL)
+    take_mode(session_caps.alternate_scroll, mode, alternate_scroll_found, found_from_report(state));
+  if (mode == BRACKETED_PASTE)
+    take_mode(session_caps.bracketed_paste, mode, bracketed_paste_found, found_from_report(state));
+}
+
+void answers_closed() {
+  take_mode(session_caps.alternate_scroll, ALTERNATE_SCROLL, alternate_scroll_found, Found::Unknown);
+  take_mode(session_caps.bracketed_paste, BRACKETED_PASTE, bracketed_paste_found, Found::Unknown);
 }
 
 void send_modes_again() {
-  if (!armed) return;
-  std::string bytes = session_caps.smkx;
-  if (session_caps.alternate_scroll) bytes += private_mode(ALTERNATE_SCROLL, true);
-  if (session_caps.bracketed_paste) bytes += private_mode(BRACKETED_PASTE, true);
-  bytes += keyboard_again;
-  send(bytes);
+  if (!shared.armed) return;
+  send(session_caps.smkx + modes_on() + keyboard_again);
 }
 
 void take_stop_and_continue() {
-  if (suspend_requested) {
-    suspend_requested = 0;
+  if (shared.suspend_requested) {
+    shared.suspend_requested = 0;
     // Without a shell that could continue it the stop would be discarded: nothing changes.
-    if (armed && job_control_parent()) {
+    if (shared.armed && job_control_parent()) {
       stop_here();
-      continued = 1;
+      shared.continued = 1;
     }
   }
-  if (!continued) return;
-  continued = 0;
+  if (!shared.continued) return;
+  shared.continued = 0;
   if (!in_foreground()) {
     // Continued in the background (bg): the terminal is the shell's until a fg.
-    armed = 0;
+    shared.armed = false;
     await_foreground();
     if (!in_foreground()) return;
   }
-  if (break_pending() && !armed) return;  // ending anyway: the terminal stays the shell's
-  if (armed) {
+  if (break_pending() && !shared.armed) return;  // ending anyway: the terminal stays the shell's
+  if (shared.armed) {
     // Stopped from outside (SIGSTOP) without a give-back: the line's modes and the modes
     // again, nothing pushed a second time, and a repaint.
-    if (have_saved_modes) set_modes(raw_modes);
+    if (shared.have_saved_modes) set_modes(raw_modes);
     send_modes_again();
-    repaint_requested = 1;
+    repaint_requested = true;
     return;
   }
   take_again();
 }
 
-void give_back() { hand_back(); }
+// The ending signals wait until the give-back is out; their handlers then find it claimed.
+void give_back() {
+  const sigset_t ending = ending_signals();
+  sigset_t old;
+  sigprocmask(SIG_BLOCK, &ending, &old);
+  hand_back();
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 bool take_repaint_request() {
   if (!repaint_requested) return false;
-  repaint_requested = 0;
+  repaint_requested = false;
   return true;
 }
 
 bool take_resize_request() {
-  if (!resize_requested) return false;
-  resize_requested = 0;
+  if (!shared.resize_requested) return false;
+  shared.resize_requested = 0;
   return true;
 }
 

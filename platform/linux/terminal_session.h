@@ -35,8 +35,8 @@ namespace terminal_session {
 void install_signal_handlers();
 
 // Puts the line into raw mode without echo and sends the bytes that take the terminal:
-// the alternate screen, the keypad's mode, the title kept, the wheel as arrows, pastes
-// between markers.
+// the alternate screen, the keypad's mode, the title kept. The wheel as arrows and pastes
+// between markers follow once the terminal has said how it had them (mode_reported).
 void start(const SessionCaps& caps, int term_rows);
 
 // The terminal speaks the keyboard protocol: push goes into the take bytes (taken again
@@ -48,10 +48,17 @@ void keyboard_protocol_on(std::string_view push, std::string_view pop, std::stri
 // The give-back string for a terminal of this many rows (its scroll region depends on it).
 void resized(int term_rows);
 
-// The terminal told the state of a private mode before the program (DECRPM: 1 or 3 set,
-// 2 or 4 reset, 0 unknown): alternate scroll (1007) and bracketed paste (2004) are given
-// back so; a mode it did not tell is turned off at the end.
+// The terminal told the state of a private mode before the program (DECRPM: 1 set, 2
+// reset, 0 unknown, 3 and 4 permanent). Alternate scroll (1007) and bracketed paste (2004)
+// are set only once their answer is in, and given back as it said; a mode the terminal
+// does not know or cannot change is never touched. A second report changes nothing.
 void mode_reported(int mode, int state);
+
+// The answers are closed (the device attributes answer came) without a report of a mode:
+// the terminal cannot be asked, so the mode is set and given back reset, as a shell
+// leaves it while a program runs. Until the answers close, nothing is set; a program that
+// ends before leaves the modes as it found them.
+void answers_closed();
 
 // The modes of the take bytes sent once more (the keypad's mode, alternate scroll,
 // bracketed paste, the keyboard protocol's flags), for a terminal that may have lost them

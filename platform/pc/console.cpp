@@ -154,6 +154,10 @@ void flush() {
   if (state.presenting_during_work) state.last_present = std::chrono::steady_clock::now();
 }
 
+void present_before_step() {
+  if (state.memory.generation() != state.presented_generation) flush();
+}
+
 void present_during_work(bool on) {
   state.presenting_during_work = on;
   state.last_present = std::chrono::steady_clock::now();
@@ -170,9 +174,10 @@ void check_break() {
   halt(255);
 }
 
-void stop_with_line(std::string_view line, int exit_code) {
+void stop_with_line(std::string_view line, int exit_code, std::string_view why_line) {
   write_line(line);
   add_end_text(std::string(line));
+  if (!why_line.empty()) add_end_text(std::string(why_line), EndTextForm::HostText);
   halt(exit_code);
 }
 

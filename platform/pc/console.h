@@ -75,13 +75,20 @@ platform::Presenter* presenter();
 // Brings the presenter up to date now.
 void flush();
 
+// A step that may block (a file operation) comes next: what the screen shows now, the text
+// that announces the step, reaches the display first, once; nothing goes out when the
+// display shows it already.
+void present_before_step();
+
 // On the real terminal the screen also reaches it while long work runs (console writes,
 // file operations), at most every 50 ms; off for tests, whose frames are their waits.
 void present_during_work(bool on);
 
 // Ends the program with a line that says why (the run-time error line): written at the
-// cursor, kept as an end text, then platform::halt(exit_code).
-[[noreturn]] void stop_with_line(std::string_view line, int exit_code);
+// cursor, kept as an end text, then platform::halt(exit_code). why_line, in the host's
+// text, follows it on standard error alone ("vellix: notes.txt: Permission denied").
+[[noreturn]] void stop_with_line(std::string_view line, int exit_code,
+                                 std::string_view why_line = {});
 
 // Breaks when the break flag is set: shows "^C" and a line end and ends with exit code 255
 // (without drawing when the terminal is gone). Called by the console's reads and writes.

@@ -15,7 +15,12 @@ namespace platform {
 namespace {
 
 std::vector<std::function<void()>> end_hooks;
-std::vector<std::string> end_texts;
+struct EndText {
+  std::string text;
+  EndTextForm form;
+};
+std::vector<EndText> end_texts;
+std::string name_of_program;
 bool halt_throws = false;
 void (*work_progress_hook)() = nullptr;
 void (*display_shutdown)() = nullptr;
@@ -29,7 +34,13 @@ std::string shown_on_standard_error(const std::string& text) {
 
 }  // namespace
 
-void add_end_text(std::string text) { end_texts.push_back(std::move(text)); }
+void set_program_name(std::string_view name) { name_of_program = std::string(name); }
+
+const std::string& program_name() { return name_of_program; }
+
+void add_end_text(std::string text, EndTextForm form) {
+  end_texts.push_back({std::move(text), form});
+}
 
 void add_end_hook(std::function<void()> hook) { end_hooks.push_back(std::move(hook)); }
 
@@ -54,8 +65,9 @@ void halt(int exit_code) {
   end_texts.clear();
   if (halt_throws) throw test_seams::ProgramExit{exit_code};
 
-  for (const std::string& text : texts) {
-    const std::string shown = shown_on_standard_error(text);
+  for (const EndText& text : texts) {
+    const std::string shown =
+        text.form == EndTextForm::Cp437 ? shown_on_standard_error(text.text) : text.text;
     std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
   }
@@ -69,7 +81,8 @@ void halt(int exit_code) {
 void test_seams::set_halt_throws(bool on) { platform::halt_throws = on; }
 
 std::vector<std::string> test_seams::take_end_texts() {
-  std::vector<std::string> texts = std::move(platform::end_texts);
+  std::vector<std::string> texts;
+  for (platform::EndText& text : platform::end_texts) texts.push_back(std::move(text.text));
   platform::end_texts.clear();
   return texts;
 }

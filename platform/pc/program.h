@@ -24,9 +24,16 @@ const std::string& own_path();
 // written to standard error. Never returns (a test may have it throw instead).
 [[noreturn]] void halt(int exit_code);
 
+// The program's name for the lines it writes to standard error ("vellix"); set by
+// begin_process.
+void set_program_name(std::string_view name);
+const std::string& program_name();
+
 // A text that the program ends with on the screen ("^C", the run-time error line, ...):
-// it is written once more to standard error after the display is given back.
-void add_end_text(std::string text);
+// it is written once more to standard error after the display is given back. Code page
+// 437 bytes as the screen showed them, or a text already in the host's encoding.
+enum class EndTextForm { Cp437, HostText };
+void add_end_text(std::string text, EndTextForm form = EndTextForm::Cp437);
 
 // Work to do at every end before the exit (deleting a private copy, say). Runs once.
 void add_end_hook(std::function<void()> hook);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test_seams {
@@ -57,6 +58,10 @@ std::vector<std::string> take_synced_paths();
 // name given to a private copy) with its host path, so that a test can take the name in
 // that gap as another user could. An empty function: nothing runs.
 void set_before_create(std::function<void(const std::string& host_path)> hook);
+// Runs at the start of each host call of the files that may take long on a slow disk
+// ("read_at", "write_at", "copy_all", "rename_no_replace"), with the call's name, so that
+// a test can hold one there. An empty function: nothing runs. (Linux host.)
+void set_before_file_call(std::function<void(std::string_view call)> hook);
 // Every directory flush fails with this DOS error; 0: as the disk answers.
 void set_directory_sync_error(int dos_error);
 

@@ -11,7 +11,13 @@
 
 namespace host {
 
-int dos_error(int err, const std::string&) {
+namespace {
+
+// The last Windows error that a call turned into a DOS code, for the line that says why.
+int last_dos_code = 0;
+DWORD last_windows_error = 0;
+
+int dos_code_of(int err) {
   switch (static_cast<DWORD>(err)) {
     case ERROR_SUCCESS:
       return 0;
@@ -57,6 +63,31 @@ int dos_error(int err, const std::string&) {
     default:
       return dos::GENERAL_FAILURE;
   }
+}
+
+}  // namespace
+
+int dos_error(int err, const std::string&) {
+  const int code = dos_code_of(err);
+  last_dos_code = code;
+  last_windows_error = static_cast<DWORD>(err);
+  return code;
+}
+
+// The system's own message for the error, without its line end.
+std::string take_error_text(int dos_code) {
+  const int code = last_dos_code;
+  last_dos_code = 0;
+  if (code != dos_code || dos_code == 0) return {};
+  char text[512] = {};
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     last_windows_error, 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  return message;
 }
 
 }  // namespace host

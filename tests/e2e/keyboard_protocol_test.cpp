@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
 
@@ -20,13 +21,9 @@ constexpr const char* PUSH = "\x1b[>1u";
 constexpr const char* POP = "\x1b[<u";
 constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";
 
-struct ProgramOnPty {
-  tmux_harness::TempDir dir{"protocol"};
-  PtyTerminal terminal;
-  explicit ProgramOnPty(const std::string& binary)
-      : terminal({.program = tmux_harness::copy_binary(binary, dir.path()),
-                  .workdir = dir.path(),
-                  .env = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}}}) {}
+// The program on a pseudo-terminal of the test's own.
+struct ProgramOnPty : pty_terminal::ProgramOnPty {
+  explicit ProgramOnPty(const std::string& binary) : pty_terminal::ProgramOnPty(binary, "protocol") {}
 };
 
 // Answered as a terminal that speaks the protocol: the mode goes on, Esc comes as
@@ -71,16 +68,17 @@ TEST(KeyboardProtocol, LeftOffWhereTheTerminalDoesNotAnswerIt) {
   EXPECT_EQ(t.output().find(PUSH), std::string::npos);
 }
 
-// An answer that comes cut after its first ESC, as over a slow link, is still an answer:
-// no Esc, the viewer stays and takes the next key (a beep).
+// An answer that comes cut after its first ESC, as over a slow link, once the terminal has
+// begun to answer, is still an answer: no Esc, the viewer stays and takes the next key (a
+// beep).
 TEST(KeyboardProtocol, AnAnswerCutAfterItsEscIsNoKey) {
   ProgramOnPty run(VELLIX_BINARY);
   PtyTerminal& t = run.terminal;
   ASSERT_TRUE(t.read_until(QUERY));
-  t.send("\x1b");
-  // The rest of the answer well after the Esc wait of a typed Esc.
+  t.send("\x1b[?1u\x1b");
+  // The rest of the answers well after the Esc wait of a typed Esc.
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  t.send("[?1u\x1b[?62;22c");
+  t.send("[?62;22c");
   ASSERT_TRUE(t.read_until("Esc:Exit"));
   const std::size_t before = t.output().size();
   t.send("x");

@@ -64,6 +64,7 @@ TEST_F(SharedFolder, ZxxferTakesNoPlantedDistributionCopy) {
   EXPECT_EQ(r.exit_code, 7);
   EXPECT_EQ(r.err,
             "Fatal Error: Can not open: ZX.EXE\n"
+            "zxxfer: ZX.EXE: several files differ from the name only in case\n"
             "ZX.EXE: not taken, it could be any of: Zx.exe, zx.exe\n");
   EXPECT_FALSE(std::filesystem::exists(file("MENU.EXE")));
   EXPECT_EQ(read_all(file("MENU.BAK")), menu);

@@ -2,7 +2,7 @@
 // the console demo runs under the type, gets the type's F1 and F6 (and a Shift or Ctrl
 // F-key where the type names one as kf13 and up), and shows the PC codes they gave. Each
 // of these types sends strings that the built-in rules would read as something else: Alt
-// and a key then Enter, a DCS string, Alt-?, a mouse report.
+// and a key then Enter, a DCS string, Alt-?, a mouse report, a keypad key.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -64,6 +64,11 @@ TEST(TerminalKeyStrings, TheTypesOwnStringsActAsTheirKeys) {
       {"tvi970", {{"kf1", "00 3B"}, {"kf6", "00 40"}}},    // ESC ? a, ESC ? f
       {"scoansi", {{"kf1", "00 3B"}, {"kf13", "00 54"}, {"kf25", "00 5E"}}},  // ESC [ M, Y, k
       {"cons25", {{"kf1", "00 3B"}, {"kf2", "00 3C"}, {"kf6", "00 40"}}},     // ESC [ M, N, R
+      // F-keys that are the keypad's application forms too: the type's key wins.
+      {"vt100", {{"kf6", "00 40"}, {"kf8", "00 42"}, {"kf9", "00 43"}, {"kf10", "00 44"}}},
+      {"apollo_color", {{"kf5", "00 3F"}, {"kf7", "00 41"}}},  // ESC O t, v
+      {"att4415", {{"kf8", "00 42"}}},                          // ESC O j
+      {"att510a", {{"kf1", "00 3B"}, {"kf3", "00 3D"}}},        // ESC O m, u
   };
   for (const Case& c : cases) {
     if (key_string(c.type, "kf1").empty()) {

@@ -454,6 +454,8 @@ TEST(TerminalSession, BlackBackgroundIsTheTerminalsOwnEverywhere) {
     zxxfer_e2e::Workspace w;
     Session s({.command = w.binary, .workdir = w.dir.path()});
     ASSERT_TRUE(s.wait_for_text("Press Enter to continue.")) << s.capture().text();
+    // Drawn first in the light look, and again once tmux's answer says dark.
+    s.wait_until([&](const Screen& scr) { return black_cells(scr).empty(); });
     EXPECT_EQ(black_cells(s.capture()), "") << "the version box";
     s.send_keys({"C-\\"});
     EXPECT_EQ(s.wait_exit(), 255);

@@ -26,7 +26,8 @@ using tmux_harness::Session;
 using tmux_harness::TempDir;
 
 const std::string USAGE =
-    "usage: vellix [--help | --version | --export [--utf8] [FILE] | --import [--utf8] [FILE]]\n";
+    "usage: vellix [--help | --version | --edit | --export [--utf8] [FILE] |\n";
+const std::string TRY = "Try 'vellix --help' for more information.\n";
 
 // A copy of the built program, named vellix, in a directory of its own.
 struct Copy {
@@ -80,18 +81,27 @@ TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {{"--help"}, 0, USAGE + "\n", ""},
+      {{"--help"}, 0, USAGE, ""},
+      {{"-h"}, 0, USAGE, ""},
       {{"--version"}, 0, VERSION_BEGINS, ""},
-      {{"--bogus"}, 2, "", USAGE},
-      {{"-"}, 2, "", USAGE},
-      {{"--version", "x"}, 2, "", USAGE},
-      {{"--export", "a.txt", "b.txt"}, 2, "", USAGE},
-      {{"--import", "--x"}, 2, "", USAGE},
-      {{"--utf8"}, 2, "", USAGE},
-      {{"--export", "--utf8", "a.txt", "b.txt"}, 2, "", USAGE},
-      {{"--import", "--utf8", "--utf8"}, 2, "", USAGE},
-      {{"--export", "a.txt", "--utf8"}, 2, "", USAGE},
-      {{"--export", ""}, 2, "", USAGE},
+      {{"-V"}, 0, VERSION_BEGINS, ""},
+      {{"--vers"}, 0, VERSION_BEGINS, ""},
+      // --help answers where it comes, before a later mistake.
+      {{"--help", "--bogus"}, 0, USAGE, ""},
+      {{"--bogus"}, 2, "", "vellix: unrecognized option '--bogus'\n" + TRY},
+      {{"--e"}, 2, "", "vellix: option '--e' is ambiguous\n" + TRY},
+      {{"-x"}, 2, "", "vellix: invalid option -- 'x'\n" + TRY},
+      {{"--help=yes"}, 2, "", "vellix: option '--help' doesn't allow an argument\n" + TRY},
+      {{"-"}, 2, "", "vellix: extra operand '-'\n" + TRY},
+      {{"--version", "x"}, 0, VERSION_BEGINS, ""},
+      {{"--export", "a.txt", "b.txt"}, 2, "", "vellix: extra operand 'b.txt'\n" + TRY},
+      {{"--export=a.txt", "b.txt"}, 2, "", "vellix: extra operand 'b.txt'\n" + TRY},
+      {{"--import", "--x"}, 2, "", "vellix: unrecognized option '--x'\n" + TRY},
+      {{"--edit", "a.txt"}, 2, "", "vellix: extra operand 'a.txt'\n" + TRY},
+      {{"--utf8"}, 2, "", "vellix: --utf8 goes with --export or --import\n" + TRY},
+      {{"--"}, 2, "", "vellix: no option: --edit, --export or --import\n" + TRY},
+      {{"--export", "--import"}, 2, "", "vellix: only one of --edit, --export and --import\n" + TRY},
+      {{"--export", ""}, 2, "", "vellix: FILE must not be empty\n" + TRY},
       {{"--export", std::string(80, 'n')}, 2, "", "vellix: FILE: names are at most 79 characters\n"},
   };
   Copy copy;
@@ -109,6 +119,43 @@ TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
     EXPECT_EQ(copy.listing(), std::vector<std::string>{"vellix"});
     EXPECT_EQ(read_all(copy.program), program);
   }
+}
+
+// The forms a shell user types: FILE after = or as an operand, options in any order, --
+// before a name that begins with a dash; each writes the form asked for to the file named.
+TEST(VellixBatch, OptionFormsAsGnuToolsReadThem) {
+  Copy reference;
+  const std::string cp437 = reference.run({"--export", "-"}).out;
+  const std::string utf8 = reference.run({"--export", "--utf8", "-"}).out;
+  ASSERT_FALSE(cp437.empty());
+  ASSERT_NE(cp437, utf8);
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    const std::string& bytes;
+  };
+  const std::vector<Case> cases = {
+      {{"--export=a.txt"}, "a.txt", cp437},
+      {{"--export", "a.txt", "--utf8"}, "a.txt", utf8},
+      {{"--utf8", "--export=a.txt"}, "a.txt", utf8},
+      {{"a.txt", "--export"}, "a.txt", cp437},
+      {{"--exp", "a.txt"}, "a.txt", cp437},
+      {{"--export", "--", "-x.txt"}, "-x.txt", cp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    Copy copy;
+    const batch_run::Result r = copy.run(c.args);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_EQ(read_all(copy.file(c.file)), c.bytes);
+  }
+  // An import given its FILE after =, the form before it.
+  Copy copy;
+  write_all(copy.file("in.txt"), "Title \xE2\x96\x92\n");
+  const batch_run::Result r = copy.run({"--utf8", "--import=in.txt"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(copy.run({"--export", "-"}).out.starts_with("Title \xB1\r\n"));
 }
 
 // The export to the file F6 uses (with F6's backup), to a named file and to standard
@@ -212,18 +259,18 @@ TEST(VellixBatch, FailuresReportTheirCodeAndMessage) {
   for (int i = 0; i < 278; ++i) long_text += "l" + std::to_string(i) + "\r\n";
   const std::vector<Case> cases = {
       {"import of a missing file", {}, "", {"--import", "missing.txt"}, 2,
-       "File Not Found: missing.txt\n", false},
+       "File Not Found: missing.txt\nvellix: missing.txt: No such file or directory\n", false},
       {"import without the file F9 reads", {}, "", {"--import"}, 2,
-       "File Not Found: vellix.TXT\n", false},
-      {"import of a directory", {}, "", {"--import", "."}, 2, "File Not Found: .\n", false},
+       "File Not Found: vellix.TXT\nvellix: vellix.TXT: No such file or directory\n", false},
+      {"import of a directory", {}, "", {"--import", "."}, 2, "File Not Found: .\nvellix: .: Is a directory\n", false},
       {"import of 278 lines", {{"vellix.TXT", long_text}}, "", {"--import"}, 0,
        "Warning: Text may be lost!\n", true},
       {"import into a read-only program file", {{"vellix.TXT", "t\r\n"}}, "vellix",
-       {"--import"}, 5, "Runtime error 005 at 0E40:0010.\n", false},
+       {"--import"}, 5, "Runtime error 005 at 0E40:0010.\nvellix: {dir}/vellix: Permission denied\n", false},
       {"export into a missing directory", {}, "", {"--export", "nodir/x.txt"}, 7,
-       "Error: Unable to open: nodir/x.txt\n", false},
+       "Error: Unable to open: nodir/x.txt\nvellix: nodir/x.txt: No such file or directory\n", false},
       {"export over a read-only export file", {{"vellix.TXT", "kept\r\n"}}, "vellix.TXT",
-       {"--export"}, 7, "Error: Unable to open: vellix.TXT\n", false},
+       {"--export"}, 7, "Error: Unable to open: vellix.TXT\nvellix: vellix.TXT: File exists\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -235,7 +282,10 @@ TEST(VellixBatch, FailuresReportTheirCodeAndMessage) {
 
     const batch_run::Result r = copy.run(c.args);
     EXPECT_EQ(r.exit_code, c.exit_code);
-    EXPECT_EQ(r.err, c.err);
+    std::string err = c.err;
+    if (const std::size_t at = err.find("{dir}"); at != std::string::npos)
+      err.replace(at, 5, copy.dir.path());
+    EXPECT_EQ(r.err, err);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read_all(copy.program) != program, c.program_changes);
     EXPECT_EQ(copy.listing(), before);

@@ -107,6 +107,10 @@ TEST_F(VellixFullDisk, UpdateReportsTheWriteErrorAndKeepsTheProgramFile) {
   })) << s->capture().text();
   s->send_keys({"Enter"});
   ASSERT_TRUE(s->wait_for_text("AFTER 7")) << s->capture().text();
+  // The box that ended the run, and why, stay readable on the shell's screen.
+  EXPECT_TRUE(s->capture().contains("Write Error: Re-load from distribution disk!"));
+  EXPECT_TRUE(s->capture().contains("vellix: " + program_ + ": No space left on device"))
+      << s->capture().text();
   expect_terminal_given_back(*s, after, "update");
   s->send_keys({"Enter"});
   EXPECT_EQ(s->wait_exit(), 7);
@@ -141,6 +145,8 @@ TEST_F(VellixFullDisk, ExportStopsWithTheWriteErrorAndKeepsThePreviousExport) {
   bar_key(*s, "F6");
   ASSERT_TRUE(s->wait_for_text("AFTER 101")) << s->capture().text();
   EXPECT_TRUE(s->capture().contains("Runtime error 101 at ")) << s->capture().text();
+  EXPECT_TRUE(s->capture().contains("vellix: vellix.TXT: No space left on device"))
+      << s->capture().text();
   expect_terminal_given_back(*s, after, "export");
   s->send_keys({"Enter"});
   EXPECT_EQ(s->wait_exit(), 101);

@@ -22,7 +22,8 @@ using menu_fixture::make_block;
 using menu_fixture::make_distribution;
 using menu_fixture::make_file;
 
-const std::string USAGE = "usage: zxxfer [--help | --version | --show FILE | NAME]\n";
+const std::string USAGE = "usage: zxxfer [--help | --version | --show FILE | [--] NAME]\n";
+const std::string TRY = "Try 'zxxfer --help' for more information.\n";
 const Bytes OLD_MENU = make_file(60000, {{FIRST + 9, menu_fixture::false_start()},
                                          {30000, make_block({})}});
 const Bytes DISTRIBUTION = make_distribution(90000, 45678);
@@ -67,12 +68,17 @@ TEST(ZxxferBatch, OptionsAnswerWithoutTouchingAFile) {
   };
   const std::vector<Case> cases = {
       {{"--help"}, 0, USAGE + "\n", ""},
+      {{"-h", "mymenu"}, 0, USAGE + "\n", ""},
       {{"--version"}, 0, VERSION_BEGINS, ""},
-      {{"--bogus"}, 2, "", USAGE},
-      {{"--show"}, 2, "", USAGE},
-      {{"--show", "a", "b"}, 2, "", USAGE},
-      {{"mymenu", "other"}, 2, "", USAGE},
-      {{"--version", "x"}, 2, "", USAGE},
+      {{"mymenu", "-V"}, 0, VERSION_BEGINS, ""},
+      {{"--bogus"}, 2, "", "zxxfer: unrecognized option '--bogus'\n" + TRY},
+      {{"-x"}, 2, "", "zxxfer: invalid option -- 'x'\n" + TRY},
+      {{"--show"}, 2, "", "zxxfer: option '--show' requires an argument\n" + TRY},
+      {{"--version=2"}, 2, "", "zxxfer: option '--version' doesn't allow an argument\n" + TRY},
+      {{"--show", "a", "b"}, 2, "", "zxxfer: extra operand 'b'\n" + TRY},
+      {{"--show=a", "--show=b"}, 2, "", "zxxfer: --show takes one FILE\n" + TRY},
+      {{"mymenu", "other"}, 2, "", "zxxfer: extra operand 'other'\n" + TRY},
+      {{"--"}, 2, "", "zxxfer: missing menu NAME\n" + TRY},
   };
   Workspace w;
   const std::vector<FileSpec> layout = {{"MYMENU.EXE", OLD_MENU}, {"ZX.EXE", DISTRIBUTION}};
@@ -169,19 +175,22 @@ TEST(ZxxferBatch, FailuresReportTheirMessage) {
   const std::string copying = "* Copying: ZX.EXE to: MYMENU.EXE.\n";
   const std::vector<Case> cases = {
       {"no such menu", {{"ZX.EXE", DISTRIBUTION}}, "nope.exe", "",
-       "Menu Not Found: NOPE.EXE\n", {{"ZX.EXE", DISTRIBUTION}}},
+       "Menu Not Found: NOPE.EXE\nzxxfer: NOPE.EXE: No such file or directory\n",
+       {{"ZX.EXE", DISTRIBUTION}}},
       {"a read-only menu", {{"MYMENU.EXE", OLD_MENU, false, true}, {"ZX.EXE", DISTRIBUTION}},
-       "mymenu", "", "Menu Not Found: MYMENU.EXE\n",
+       "mymenu", "", "Menu Not Found: MYMENU.EXE\nzxxfer: MYMENU.EXE: Permission denied\n",
        {{"MYMENU.EXE", OLD_MENU}, {"ZX.EXE", DISTRIBUTION}}},
       {"a backup that exists",
        {{"MYMENU.EXE", OLD_MENU}, {"MYMENU.BAK", no_block}, {"ZX.EXE", DISTRIBUTION}}, "mymenu",
-       renaming, "Error Renaming Menu: MYMENU\n",
+       renaming, "Error Renaming Menu: MYMENU\nzxxfer: MYMENU.BAK: File exists\n",
        {{"MYMENU.EXE", OLD_MENU}, {"MYMENU.BAK", no_block}, {"ZX.EXE", DISTRIBUTION}}},
       {"no distribution copy", {{"MYMENU.EXE", OLD_MENU}}, "mymenu", renaming + copying,
-       "Fatal Error: Can not open: ZX.EXE\n", {{"MYMENU.BAK", OLD_MENU}}},
+       "Fatal Error: Can not open: ZX.EXE\nzxxfer: ZX.EXE: No such file or directory\n",
+       {{"MYMENU.BAK", OLD_MENU}}},
       {"an old menu without a block", {{"MYMENU.EXE", no_block}, {"ZX.EXE", DISTRIBUTION}},
        "mymenu", renaming + copying + "* Obtaining Old Configuration.\n",
-       "ObtainConfig: File Corrupted, Re-load from distribution disk!\n",
+       "ObtainConfig: File Corrupted, Re-load from distribution disk!\n"
+       "zxxfer: MYMENU.BAK: no whole configuration block with the menu's key tag\n",
        {{"MYMENU.BAK", no_block}, {"MYMENU.EXE", DISTRIBUTION}, {"ZX.EXE", DISTRIBUTION}}},
   };
   for (const Case& c : cases) {
@@ -242,7 +251,8 @@ TEST(ZxxferBatch, ShowPrintsTheFirstBlock) {
   const batch_run::Result missing = run_in(w, {"--show", "MENU.EXE"});
   EXPECT_EQ(missing.exit_code, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "Runtime error 002 at 0002:0310.\n");
+  EXPECT_EQ(missing.err,
+            "Runtime error 002 at 0002:0310.\nzxxfer: MENU.EXE: No such file or directory\n");
 }
 
 // A name that the 79 characters of a DOS name would cut (to NAME.EX and NAME.BA, other

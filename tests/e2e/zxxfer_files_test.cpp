@@ -61,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ZxxferOtherSpelling,
                          [](const auto& param_info) { return param_info.param.label; });
 
 // The name and two Enters typed ahead: the second Enter ends the fatal box's wait before
-// it is drawn, and the shell's screen still says why the run ended with 7.
+// it is drawn, and the shell's screen still says why the run ended with 7, and which file
+// stood in the way.
 TEST(ZxxferFatalReason, StaysReadableAfterTypeAhead) {
   Workspace w;
   w.lay_out({{"MENU.EXE", OLD_MENU}, {"MENU.BAK", Bytes(10, 'b')}, {"ZX.EXE", DISTRIBUTION, true}});
@@ -71,6 +72,7 @@ TEST(ZxxferFatalReason, StaysReadableAfterTypeAhead) {
   s.send_keys({"Enter", "Enter"});
   ASSERT_TRUE(s.wait_for_text("AFTER 7")) << s.capture().text();
   EXPECT_TRUE(s.capture().contains(FATAL_MARK + "Error Renaming Menu: MENU")) << s.capture().text();
+  EXPECT_TRUE(s.capture().contains("zxxfer: MENU.BAK: File exists")) << s.capture().text();
   s.send_keys({"Enter"});
   EXPECT_EQ(s.wait_exit(), 0);
 }

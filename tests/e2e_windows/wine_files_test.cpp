@@ -106,6 +106,32 @@ TEST_F(WineFiles, F6WritesTheLinuxExportsBytes) {
   EXPECT_EQ(written, exported);
 }
 
+// The option forms under Windows: /? asks for the help, as Windows programs take it, and
+// GNU's forms are the Linux build's.
+TEST_F(WineFiles, OptionsAsOnLinuxAndSlashQuestionMark) {
+  TempDir windows{"wine-options"};
+  struct Case {
+    std::string program;
+    std::string args;
+    std::string begins;
+  };
+  const std::vector<Case> cases = {
+      {"vellix.exe", "'/?'", "usage: vellix [--help"},
+      {"zxxfer.exe", "'/?'", "usage: zxxfer [--help"},
+      {"vellix.exe", "-V", "vellix 1.20"},
+      {"vellix.exe", "--export=- --utf8", "                    Zentorix"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.args);
+    tmux_harness::copy_binary(c.program == "vellix.exe" ? WINDOWS_VELLIX : WINDOWS_ZXXFER,
+                              windows.path(), c.program);
+    const auto [status, written] = tmux_harness::run_capture(
+        {"sh", "-c", "cd '" + windows.path() + "' && " + wine_run::command("./" + c.program, c.args)});
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(written.starts_with(c.begins)) << written;
+  }
+}
+
 TEST_F(WineFiles, ZxxferUpgradesAsTheLinuxBuildDoes) {
   const menu_fixture::Bytes old_menu = menu_fixture::make_file(
       60000, {{menu_fixture::FIRST_BLOCK_POSITION + 9, menu_fixture::false_start()},
@@ -232,6 +258,7 @@ TEST_F(WineFiles, ZxxferTakesNoneOfSeveralSpellings) {
   const std::vector<Case> cases = {
       {"two spellings, none exact", {{"zx.exe", own}, {"Zx.exe", planted}}, 7,
        "Fatal Error: Can not open: ZX.EXE\r\n"  // the Windows C library's text stream
+       "zxxfer: ZX.EXE: several files differ from the name only in case\r\n"
        "ZX.EXE: not taken, it could be any of: Zx.exe, zx.exe\r\n"},
       {"the exact one among them", {{"ZX.EXE", own}, {"Zx.exe", planted}}, 0, ""},
   };

@@ -4,7 +4,7 @@
 // the same keys. A swallowed sequence (mouse report, unknown CSI, OSC, DCS) put in where
 // the parser is idle gives nothing at all: the keys are those of the bytes before it and
 // of the bytes after it. The answer to the start-up queries, put in at such a point and cut
-// at every byte (a slow link) while it is awaited, gives no key either. Every extended key
+// at every byte after its first two (a slow link) while it is awaited, gives no key either. Every extended key
 // is whole (a 0 is never the last byte).
 #include <cstddef>
 #include <cstdint>
@@ -113,14 +113,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string joined = std::string(head) + std::string(inserted) + std::string(tail);
   if (!same(in_pieces(joined, joined.size()), expected)) fail("a swallowed sequence left keys");
 
-  // The queries' answer there, a byte at a time, while it is awaited.
+  // The queries' answer there, a byte at a time after its first two, while it is awaited.
+  // (An ESC alone before anything was answered is a typed Esc after the short wait.)
   if (before.attributes_reply) return 0;
   KeyParser awaiting = make_parser();
   awaiting.expect_answers(0);
   ParsedInput split;
   awaiting.feed(head, 0, split);
-  std::int64_t now = 0;
-  for (char c : ANSWER) {
+  std::int64_t now = ANSWER_BYTE_GAP_MS;
+  awaiting.tick(now, split);
+  awaiting.feed(ANSWER.substr(0, 2), now, split);
+  for (char c : ANSWER.substr(2)) {
     now += ANSWER_BYTE_GAP_MS;
     awaiting.tick(now, split);
     awaiting.feed(std::string_view(&c, 1), now, split);

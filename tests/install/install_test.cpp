@@ -72,6 +72,8 @@ const std::map<std::string, unsigned> installed_files = {
     {"bin/zxxfer", 0755},
     {"share/man/man1/vellix.1", 0644},
     {"share/man/man1/zxxfer.1", 0644},
+    {"share/bash-completion/completions/vellix", 0644},
+    {"share/bash-completion/completions/zxxfer", 0644},
 };
 
 // Whether the ELF file still names a symbol table section among its section names.

@@ -39,6 +39,9 @@ class PtyTerminal {
   bool read_until(const std::string& needle, std::chrono::milliseconds deadline =
                                                  std::chrono::seconds(10),
                   std::size_t from = 0);
+  // Reads what the program sends for up to timeout_ms (less once something came); false
+  // once the program has closed the terminal.
+  bool read_some(int timeout_ms) { return pump(timeout_ms); }
   // Everything the program has sent so far.
   const std::string& output() const { return output_; }
   // The exit code once the program ended (128 + the signal when a signal ended it);

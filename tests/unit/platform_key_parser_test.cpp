@@ -107,6 +107,8 @@ TEST(KeyParser, KeysAsThePcKeyboardGivesThem) {
       {"a paste", std::string("\x1b[200~a\0\x1b\x03\x1c\r\x1b[Ab\xc3\xa9\x1b[201~c", 25),
        {'a', '[', 'A', 'b', 0x82, 'c'}},
       {"a paste holding the end marker's start", "\x1b[200~\x1b[20x\x1b[201~\x1b[B", {'[', '2', '0', 'x', 0, 0x50}},
+      {"a pasted DEL is no key", "\x1b[200~a\x7f\x1b[201~", {'a'}},
+      {"two ESCs before a paste's end marker", "\x1b[200~x\x1b\x1b[201~y", {'x', 'y'}},
   };
   for (const Case& c : cases) {
     ParsedInput got = parse(c.bytes);
@@ -203,8 +205,8 @@ TEST(KeyParser, TerminalKeyStringsWinOverTheBuiltInRules) {
   };
   const Case cases[] = {
       {"a VT220 Home that is Delete here", {{"\x1b[1~", HostKey::Delete}}, "\x1b[1~\x1b[4~", {0, 0x53, 0, 0x4F}},
-      {"keypad 7 as a corner key: the keypad's 7 stays", {{"\x1bOw", HostKey::Home}}, "\x1bOw", {'7'}},
-      {"vt100's F6 is the keypad's 5", {{"\x1bOu", HostKey::F6}}, "\x1bOu", {'5'}},
+      {"vt100's F6 and F9 over the keypad's 5 and 7", {{"\x1bOu", HostKey::F6}, {"\x1bOw", HostKey::F9}},
+       "\x1bOu\x1bOw\x1bOv", {0, 0x40, 0, 0x43, '6'}},
       {"a VT52 arrow, not Alt-A", {{"\x1b" "A", HostKey::Up}}, "\x1b" "A", ext(0x48)},
       {"single bytes stay typed keys", {{"\x7f", HostKey::F1}, {"\x01", HostKey::F1}}, "\x7f\x01", {8, 1}},
       {"hp2621b's F1, not Alt-p and Enter", {{"\x1bp\r", HostKey::F1}, {"\x1bu\r", HostKey::F6}},
@@ -292,46 +294,70 @@ TEST(KeyParser, TheEscWait) {
   EXPECT_FALSE(edge.pending());
 }
 
-// While the answer to a query is outstanding, a lone ESC waits ANSWER_ESC_WAIT_MS: an answer
-// cut at every byte (a slow link) gives no key, and after it the short wait is back.
-TEST(KeyParser, AnAnswerCutAtEveryByteGivesNoKey) {
-  const std::string answer = "\x1b[?1u\x1b[?62;22c";
-  // Each byte gap_ms after the one before; the first after_esc_ms after the first ESC.
-  struct Cut {
-    int gap_ms;
-    int after_esc_ms;
-  };
-  for (const Cut cut : {Cut{1, 1}, Cut{KeyParser::ESC_WAIT_MS + 1, KeyParser::ESC_WAIT_MS + 1},
-                        Cut{110, 110}, Cut{1, KeyParser::ANSWER_ESC_WAIT_MS - 1}}) {
-    const int gap_ms = cut.gap_ms;
-    KeyParser parser({{"\x1b[A", HostKey::Up}});
+// The start's answers as a terminal sends them, cut in two at every byte, the second piece
+// up to the give-up later: no key comes of them, the answers are all reported, and the
+// short Esc wait is back after the attributes answer. The one cut that cannot be told from
+// a typed Esc is right after the very first ESC, before the terminal has answered anything:
+// there the short wait decides, so that a terminal that never answers does not slow Esc.
+TEST(KeyParser, AnswersCutInTwoGiveNoKey) {
+  const std::string answers =
+      "\x1b[?1u\x1b]11;rgb:0000/0000/0000\x1b\\\x1b[?1007;2$y\x1b[?2004;1$y\x1b[?62;22c";
+  for (const int gap_ms : {1, KeyParser::ESC_WAIT_MS + 1, 1000, KeyParser::ANSWER_GIVE_UP_MS - 11}) {
+    for (std::size_t cut = 1; cut < answers.size(); ++cut) {
+      KeyParser parser({{"\x1b[A", HostKey::Up}, {"\x1bOu", HostKey::F6}});
+      parser.expect_answers(0);
+      ParsedInput out;
+      parser.feed(answers.substr(0, cut), 10, out);
+      const int late_ms = cut == 1 ? 1 : gap_ms;  // see above
+      parser.tick(10 + late_ms - 1, out);
+      parser.feed(answers.substr(cut), 10 + late_ms, out);
+      const std::string what = std::to_string(gap_ms) + " ms after byte " + std::to_string(cut);
+      EXPECT_TRUE(out.keys.empty()) << what;
+      EXPECT_TRUE(out.protocol_reply && out.attributes_reply) << what;
+      EXPECT_EQ(out.background_light, 0) << what;
+      EXPECT_EQ(out.mode_reports.size(), 2u) << what;
+      parser.feed("\x1b", 10 + late_ms + 1, out);
+      EXPECT_EQ(parser.wait_ms(10 + late_ms + 1), KeyParser::ESC_WAIT_MS) << what;
+    }
+  }
+}
+
+// Esc waits only the short wait while nothing has been answered (a silent terminal), and
+// is Esc also when it came right before the answers, in the same read or apart. Once the
+// terminal has begun to answer, a lone ESC waits for the rest until the give-up.
+TEST(KeyParser, EscAroundTheAnswers) {
+  {
+    KeyParser parser;
     parser.expect_answers(0);
     ParsedInput out;
-    std::int64_t now = 0;
-    for (std::size_t i = 0; i < answer.size(); ++i) {
-      const char c = answer[i];
-      now += i == 1 ? cut.after_esc_ms : gap_ms;
-      parser.tick(now, out);
-      parser.feed(std::string(1, c), now, out);
-    }
-    EXPECT_TRUE(out.keys.empty()) << gap_ms;
-    EXPECT_TRUE(out.protocol_reply) << gap_ms;
-    EXPECT_TRUE(out.attributes_reply) << gap_ms;
-    parser.feed("\x1b", now + 1, out);
-    EXPECT_EQ(parser.wait_ms(now + 1), KeyParser::ESC_WAIT_MS) << gap_ms;
+    parser.feed("\x1b", 100, out);
+    EXPECT_EQ(parser.wait_ms(100), KeyParser::ESC_WAIT_MS);
+    parser.tick(100 + KeyParser::ESC_WAIT_MS, out);
+    EXPECT_EQ(out.keys, (Bytes{27}));
   }
-  // Esc itself waits longer while the answer is due, and the wait is given up on later.
+  for (const std::string& answer : {std::string("\x1b[?1u"), std::string("\x1b[?62;22c"),
+                                    std::string("\x1b[?2004;2$y"),
+                                    std::string("\x1b]11;rgb:ffff/ffff/ffff\x1b\\")}) {
+    KeyParser parser;
+    parser.expect_answers(0);
+    ParsedInput out;
+    parser.feed("x\x1b" + answer + "y", 100, out);
+    EXPECT_EQ(out.keys, (Bytes{'x', 27, 'y'})) << answer.substr(1);
+  }
   KeyParser parser;
   parser.expect_answers(0);
   ParsedInput out;
-  parser.feed("\x1b", 100, out);
-  EXPECT_EQ(parser.wait_ms(100), KeyParser::ANSWER_ESC_WAIT_MS);
-  parser.tick(100 + KeyParser::ANSWER_ESC_WAIT_MS - 1, out);
+  parser.feed("\x1b[?1u\x1b", 100, out);
+  EXPECT_EQ(parser.wait_ms(100), KeyParser::ANSWER_GIVE_UP_MS - 100);
+  parser.tick(KeyParser::ANSWER_GIVE_UP_MS - 1, out);
   EXPECT_TRUE(out.keys.empty());
-  parser.tick(100 + KeyParser::ANSWER_ESC_WAIT_MS, out);
+  parser.tick(KeyParser::ANSWER_GIVE_UP_MS, out);
   EXPECT_EQ(out.keys, (Bytes{27}));
-  parser.feed("\x1b", KeyParser::ANSWER_GIVE_UP_MS, out);
-  EXPECT_EQ(parser.wait_ms(KeyParser::ANSWER_GIVE_UP_MS), KeyParser::ESC_WAIT_MS);
+  // The attributes answer ends the wait for answers: the short wait is back at once.
+  KeyParser closed;
+  closed.expect_answers(0);
+  closed.feed("\x1b[?1u\x1b[?62c\x1b", 100, out);
+  EXPECT_EQ(closed.wait_ms(100), KeyParser::ESC_WAIT_MS);
 }
 
 // A paste whose end marker got lost ends when the bytes pause, so Esc works again.
