@@ -118,7 +118,7 @@ TEST_F(WineFiles, OptionsAsOnLinuxAndSlashQuestionMark) {
   const std::vector<Case> cases = {
       {"vellix.exe", "'/?'", "usage: vellix [--help"},
       {"zxxfer.exe", "'/?'", "usage: zxxfer [--help"},
-      {"vellix.exe", "-V", "vellix 1.20"},
+      {"vellix.exe", "-V", "vellix (vellix-zxxfer " RELEASE_VERSION ") 1.20\r\n"},
       {"vellix.exe", "--export=- --utf8", "                    Zentorix"},
   };
   for (const Case& c : cases) {
