@@ -12,9 +12,26 @@ set(PROGRAM_LINK_OPTIONS -static)
 add_link_options(-static)
 
 # wine runs the tests (add_test) and the build's own checks; its prefix lives here, made
-# once by the first test (wineboot) before the others start.
-set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wine-prefix)
-set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX_DIR} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
-find_program(WINE_PROGRAM NAMES wine wine64 REQUIRED)
-find_program(WINESERVER_PROGRAM NAMES wineserver REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR env ${WINE_ENVIRONMENT} ${WINE_PROGRAM})
+# once by the first test (wineboot) before the others start. A build without the tests
+# (a release's) needs no wine.
+if(NOT DEFINED BUILD_TESTING OR BUILD_TESTING)
+  set(WINE_PREFIX_DIR ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(WINE_ENVIRONMENT WINEPREFIX=${WINE_PREFIX_DIR} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=)
+  find_program(WINE_PROGRAM NAMES wine wine64 REQUIRED)
+  find_program(WINESERVER_PROGRAM NAMES wineserver REQUIRED)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env ${WINE_ENVIRONMENT} ${WINE_PROGRAM})
+endif()
+
+# Each program's version resource (Explorer's Details tab): its own version, the
+# release's, the licence. windres compiles it from cmake/version.rc.in.
+enable_language(RC)
+function(add_version_resource target program_version description)
+  string(REPLACE "." "," program_numbers "${program_version},0,0")
+  string(REPLACE "." "," release_numbers "${PROJECT_VERSION},0")
+  set(PROGRAM_NAME ${target})
+  set(PROGRAM_VERSION ${program_version})
+  set(PROGRAM_DESCRIPTION ${description})
+  set(resource ${CMAKE_BINARY_DIR}/version_resources/${target}.rc)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in ${resource} @ONLY)
+  target_sources(${target} PRIVATE ${resource})
+endfunction()

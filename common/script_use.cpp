@@ -1,8 +1,6 @@
 // The scriptable forms' shared services (see script_use.h).
 #include "common/script_use.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -108,9 +106,10 @@ void write_output(std::string_view bytes) {
 void end_run(std::string_view program, int exit_code) {
   errno = 0;
   if (std::fflush(stdout) != 0) note_output_error();
-  if (::close(STDOUT_FILENO) != 0 && output_error == 0) output_error = errno;
+  const int close_error = platform::close_standard_output();
+  if (close_error != 0 && output_error == 0) output_error = close_error;
   // A standard output that was closed is the null device: nothing reached a reader.
-  if (output_error == 0 && platform::standard_stream_was_closed(STDOUT_FILENO)) {
+  if (output_error == 0 && platform::standard_stream_was_closed(1)) {
     output_error = EBADF;
   }
   if (output_error != 0) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/release.h"
 #include "common/script_use.h"
 #include "platform/dos/dos_files.h"
 #include "platform/pc/program.h"
@@ -62,8 +63,10 @@ constexpr std::string_view HELP_BODY =
   script::end_run("zxxfer", exit_code_after_upgrade(state));
 }
 
+// "zxxfer (vellix-zxxfer 1.0.0) 2.20": 2.20 is the version that the menu release's tag
+// names, then the release and the licence.
 [[noreturn]] void print_version() {
-  script::write_output(name_and_version() + "\n");
+  script::write_output(script::version_text("zxxfer", script::version_in_tag(RELEASE_TAG)));
   script::end_run("zxxfer", 0);
 }
 

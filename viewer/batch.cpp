@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/release.h"
 #include "common/script_use.h"
 #include "platform/dos/dos_files.h"
 #include "platform/pc/program.h"
@@ -56,7 +57,8 @@ constexpr std::string_view HELP_TEXT =
 // names of at most 79 characters, and a longer one would be cut to another file's name.
 void direct_to(ExportFile& export_file, std::string_view file) {
   if (file == "-") {
-    export_file.path = "-";
+    // Not `= "-"`: gcc 12 warns of an overlap there with _FORTIFY_SOURCE=3 (a false one).
+    export_file.path.assign(1, '-');
     export_file.target = ExchangeTarget::StandardStreams;
     return;
   }
@@ -107,9 +109,11 @@ void start_without_screen(ViewerState& state, const char* file, TextForm form) {
   platform::halt(0);
 }
 
-// "vellix 1.20": the version that the record's key tag names.
+// "vellix (vellix-zxxfer 1.0.0) 1.20": 1.20 is the version that the record's key tag names,
+// then the release and the licence.
 [[noreturn]] void print_version() {
-  script::write_output("vellix " + script::version_in_tag(shipped_key_tag().view()) + "\n");
+  const std::string version = script::version_in_tag(shipped_key_tag().view());
+  script::write_output(script::version_text("vellix", version));
   script::end_run("vellix", 0);
 }
 

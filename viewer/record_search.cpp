@@ -23,4 +23,16 @@ std::optional<std::int64_t> find_record(const common::ReadAt& read_at, std::int6
   return found.position;
 }
 
+std::optional<std::int64_t> find_stored_record(const common::ReadAt& read_at,
+                                               std::int32_t stored_position, const TagHead& head,
+                                               const TagString& key, DocumentRecord& block,
+                                               std::size_t piece_bytes) {
+  constexpr std::int64_t first_start = FIRST_SEARCH_POSITION - 1;
+  const std::int64_t start = stored_position == 0 ? first_start : stored_position;
+  const std::optional<std::int64_t> found =
+      find_record(read_at, start, head, key, block, piece_bytes);
+  if (found || start == first_start) return found;
+  return find_record(read_at, first_start, head, key, block, piece_bytes);
+}
+
 }  // namespace viewer

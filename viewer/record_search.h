@@ -27,4 +27,14 @@ std::optional<std::int64_t> find_record(const common::ReadAt& read_at, std::int6
                                         DocumentRecord& block,
                                         std::size_t piece_bytes = SEARCH_PIECE_BYTES);
 
+// The self-update's search: from the stored position (the record's last place minus 1), or
+// from FIRST_SEARCH_POSITION when none is stored (0). A record that moved towards the start
+// of the file since it was stored, as when the program file was stripped or packed, lies
+// before the stored position: where the first search finds none, a second one runs from
+// FIRST_SEARCH_POSITION before the file counts as corrupted.
+std::optional<std::int64_t> find_stored_record(const common::ReadAt& read_at,
+                                               std::int32_t stored_position, const TagHead& head,
+                                               const TagString& key, DocumentRecord& block,
+                                               std::size_t piece_bytes = SEARCH_PIECE_BYTES);
+
 }  // namespace viewer

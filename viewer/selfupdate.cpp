@@ -1,6 +1,7 @@
 // The rewrite of the document record inside the viewer's own program file at the end of a
 // run with an import: the record is found by its key tag, from the position it was last
-// found at, and the document lines, the last line and the found position are written over it.
+// found at (and from the first position when it moved before that), and the document
+// lines, the last line and the found position are written over it.
 // The file layer writes a running program file through a private copy that only the close
 // puts in place, so every end before the close leaves the program file as it was.
 #include "viewer/selfupdate.h"
@@ -77,12 +78,13 @@ void store_document(ViewerState& state) {
                               SITE_SEARCH_READ);
   };
   // The search starts one byte after the stored position; none stored, it tries 7441 first.
-  std::int32_t start = state.document.position_before_record;
-  if (start == 0) start = FIRST_SEARCH_POSITION - 1;
+  // A record that moved before the stored position (a stripped program file) is looked for
+  // once more from 7441.
   // The record as the file holds it; only its lines, last line and position are replaced.
   auto stored = std::make_unique<DocumentRecord>();
-  const std::optional<std::int64_t> found = find_record(
-      read_program_file, start, tag_head(shipped_key_tag()), shipped_key_tag(), *stored);
+  const std::optional<std::int64_t> found =
+      find_stored_record(read_program_file, state.document.position_before_record,
+                         tag_head(shipped_key_tag()), shipped_key_tag(), *stored);
   if (!found) end_with_line(MSG_CORRUPTED, own + ": no whole document record with its key tag");
   const auto record_position = static_cast<std::int32_t>(*found);
 

@@ -484,7 +484,8 @@ int copy_owner_and_mode(int fd, const FileInfo& from) {
   const Answer<FileInfo> now = info_of(fd);
   if (now.error == 0 && (now.value.uid != from.uid || now.value.gid != from.gid)) {
     if (fchown(fd, from.uid, from.gid) != 0) {
-      (void)fchown(fd, static_cast<uid_t>(-1), from.gid);  // the group alone, where permitted
+      // The group alone, where permitted; where not, the file keeps the group it has.
+      [[maybe_unused]] const int group_only = fchown(fd, static_cast<uid_t>(-1), from.gid);
     }
   }
   // The set-ID bits lend the rights of the file's owner and group: they stay only on a

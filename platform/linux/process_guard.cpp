@@ -28,8 +28,9 @@ int set_real_effective_saved_uid(uid_t uid) {
   return id_changes_ignored ? 0 : setresuid(uid, uid, uid);
 }
 
-// Real, effective and saved ids all become the real ones: the group first, while the
-// effective user may still change it. Answers whether every id is the real one afterwards.
+// Real, effective and saved ids all become the real ones. The group goes first by the usual
+// rule, but neither call needs the other's privilege: a process may always set each of its
+// ids to its real one. Answers whether every id is the real one afterwards.
 bool drop_set_id_privilege() {
   const gid_t real_gid = getgid();
   const uid_t real_uid = getuid();

@@ -169,8 +169,6 @@ void install_signal_handlers() {
   if (installed) return;
   installed = true;
   if (tcgetattr(STDIN_FILENO, &shared.saved_modes) == 0) shared.have_saved_modes = 1;
-  signal(SIGPIPE, SIG_IGN);
-  signal(SIGXFSZ, SIG_IGN);
   for (int sig : ENDING_SIGNALS) install(sig, on_ending_signal, SA_RESETHAND);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) {
     struct sigaction old {};

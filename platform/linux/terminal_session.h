@@ -29,9 +29,9 @@ struct TerminalSize {
 
 namespace terminal_session {
 
-// Installs the handlers of every signal that would end or stop the program, ignores
-// SIGPIPE and SIGXFSZ (a write then fails with its error instead) and keeps the line's
-// modes from before the program. Before anything changes the terminal; safe to call twice.
+// Installs the handlers of every signal that would end or stop the program and keeps the
+// line's modes from before the program (SIGPIPE and SIGXFSZ were ignored already, by
+// platform::begin_process). Before anything changes the terminal; safe to call twice.
 void install_signal_handlers();
 
 // Puts the line into raw mode without echo and sends the bytes that take the terminal:

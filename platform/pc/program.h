@@ -21,6 +21,10 @@ void program_start(std::string_view name, std::string_view title = {});
 // names a file that is gone. A host path, never cut or mapped.
 const std::string& own_path();
 
+// Closes the standard output's descriptor, as a scripted run's end does to learn whether
+// its output got out: errno's value where the close failed, else 0. The host's.
+int close_standard_output();
+
 // Ends the program with the exit code: end hooks run, the display shut down, end texts
 // written to standard error. Never returns (a test may have it throw instead).
 [[noreturn]] void halt(int exit_code);

@@ -1,6 +1,6 @@
 // The Windows console's key records turned into what the PC key queue holds. Pure: a
 // KEY_EVENT_RECORD in, PC key bytes out, through the same PC tables as the terminal's key
-// parser (platform/key_decoder.h). The function and cursor keys are named by their virtual
+// parser (platform/pc/key_decoder.h). The function and cursor keys are named by their virtual
 // key code; typed characters come as their code page 437 byte, AltGr's included.
 #pragma once
 

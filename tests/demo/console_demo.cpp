@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "platform/pc/console.h"
+#include "platform/pc/process_guard.h"
 #include "platform/pc/program.h"
 
 namespace {
@@ -143,6 +144,7 @@ void run_page() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::begin_process("console_demo");
   platform::program_start("console_demo");
   if (argc > 1 && std::string_view(argv[1]) == "page") {
     run_page();

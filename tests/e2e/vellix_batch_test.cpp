@@ -67,6 +67,11 @@ struct Copy {
   }
 };
 
+// The program's own version, the release's and the licence, as GNU programs give them.
+const std::string VERSION_BEGINS = "vellix (vellix-zxxfer " RELEASE_VERSION ") 1.20\n"
+    "Copyright (C) 2026 The vellix and zxxfer developers.\n"
+    "License: MIT <https://opensource.org/licenses/MIT>.\n";
+
 // The options that only answer: standard output or the usage line, and nothing on disk.
 TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
   struct Case {
@@ -78,9 +83,9 @@ TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, USAGE, ""},
       {{"-h"}, 0, USAGE, ""},
-      {{"--version"}, 0, "vellix 1.20\n", ""},
-      {{"-V"}, 0, "vellix 1.20\n", ""},
-      {{"--vers"}, 0, "vellix 1.20\n", ""},
+      {{"--version"}, 0, VERSION_BEGINS, ""},
+      {{"-V"}, 0, VERSION_BEGINS, ""},
+      {{"--vers"}, 0, VERSION_BEGINS, ""},
       // --help answers where it comes, before a later mistake.
       {{"--help", "--bogus"}, 0, USAGE, ""},
       {{"--bogus"}, 2, "", "vellix: unrecognized option '--bogus'\n" + TRY},
@@ -88,7 +93,7 @@ TEST(VellixBatch, OptionsAnswerWithoutTouchingAFile) {
       {{"-x"}, 2, "", "vellix: invalid option -- 'x'\n" + TRY},
       {{"--help=yes"}, 2, "", "vellix: option '--help' doesn't allow an argument\n" + TRY},
       {{"-"}, 2, "", "vellix: extra operand '-'\n" + TRY},
-      {{"--version", "x"}, 0, "vellix 1.20\n", ""},
+      {{"--version", "x"}, 0, VERSION_BEGINS, ""},
       {{"--export", "a.txt", "b.txt"}, 2, "", "vellix: extra operand 'b.txt'\n" + TRY},
       {{"--export=a.txt", "b.txt"}, 2, "", "vellix: extra operand 'b.txt'\n" + TRY},
       {{"--import", "--x"}, 2, "", "vellix: unrecognized option '--x'\n" + TRY},

@@ -436,10 +436,10 @@ TEST_F(VellixExchange, FailedUpdatesLeaveTheProgramFile) {
     int exit_code;
     std::string text;
   };
-  for (const Case& c : {Case{"offset past the record", false, 7, CORRUPTED},
+  for (const Case& c : {Case{"no record past 7441", false, 7, CORRUPTED},
                         Case{"read-only program file", true, 5, "Runtime error 005 at "}}) {
     std::string patched = original_;
-    if (!c.read_only) put_offset(patched, record_, static_cast<std::int32_t>(record_ + 100));
+    if (!c.read_only) patched[record_ + 5] ^= 0x20;  // the key tag no longer the key
     ::chmod(program_.c_str(), 0755);
     write_all(program_, patched);
     if (c.read_only) ::chmod(program_.c_str(), 0555);

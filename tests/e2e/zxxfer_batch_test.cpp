@@ -54,6 +54,11 @@ std::vector<FileSpec> files_of(const Workspace& w) {
   return files;
 }
 
+// The program's own version, the release's and the licence, as GNU programs give them.
+const std::string VERSION_BEGINS = "zxxfer (vellix-zxxfer " RELEASE_VERSION ") 2.20\n"
+    "Copyright (C) 2026 The vellix and zxxfer developers.\n"
+    "License: MIT <https://opensource.org/licenses/MIT>.\n";
+
 TEST(ZxxferBatch, OptionsAnswerWithoutTouchingAFile) {
   struct Case {
     std::vector<std::string> args;
@@ -64,8 +69,8 @@ TEST(ZxxferBatch, OptionsAnswerWithoutTouchingAFile) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, USAGE + "\n", ""},
       {{"-h", "mymenu"}, 0, USAGE + "\n", ""},
-      {{"--version"}, 0, "zxxfer 2.20\n", ""},
-      {{"mymenu", "-V"}, 0, "zxxfer 2.20\n", ""},
+      {{"--version"}, 0, VERSION_BEGINS, ""},
+      {{"mymenu", "-V"}, 0, VERSION_BEGINS, ""},
       {{"--bogus"}, 2, "", "zxxfer: unrecognized option '--bogus'\n" + TRY},
       {{"-x"}, 2, "", "zxxfer: invalid option -- 'x'\n" + TRY},
       {{"--show"}, 2, "", "zxxfer: option '--show' requires an argument\n" + TRY},

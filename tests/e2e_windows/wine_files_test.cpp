@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -169,7 +170,7 @@ TEST_F(WineFiles, OptionsAsOnLinuxAndSlashQuestionMark) {
   const std::vector<Case> cases = {
       {"vellix.exe", "'/?'", "usage: vellix [--help"},
       {"zxxfer.exe", "'/?'", "usage: zxxfer [--help"},
-      {"vellix.exe", "-V", "vellix 1.20"},
+      {"vellix.exe", "-V", "vellix (vellix-zxxfer " RELEASE_VERSION ") 1.20\r\n"},
       {"vellix.exe", "--export=- --utf8", "                    Zentorix"},
   };
   for (const Case& c : cases) {
@@ -252,6 +253,44 @@ TEST_F(WineFiles, F9AndEscRewriteTheRunningProgram) {
   s->send_keys({"Escape"});
   ASSERT_EQ(s->wait_exit(WINE_WAIT), 0);
   EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"vellix.exe", "vellix.TXT"}));
+}
+
+// A shipper strips the programs. strip moves the .exe's record towards the start of the
+// file, before the position stored in it, which the search still finds by its second try;
+// the Linux program keeps its record in place. Either way, after --import, --export gives
+// back the imported document and the record's new position is stored.
+TEST_F(WineFiles, StrippedProgramsImportAndExport) {
+  struct Case {
+    const char* what;
+    std::string binary;
+    std::string name;
+    std::string strip;
+    std::string run;
+  };
+  const std::vector<Case> cases = {
+      {"Linux", VELLIX_BINARY, "vellix", "strip", "./vellix"},
+      {"Windows", WINDOWS_VELLIX, "vellix.exe", "x86_64-w64-mingw32-strip",
+       wine_run::command("vellix.exe")},
+  };
+  // A title and one page of 23 body lines: the export gives back exactly these bytes.
+  std::string document = "Stripped and updated\r\n";
+  for (int line = 1; line <= 23; ++line) document += "Body line " + std::to_string(line) + "\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir{"wine-stripped"};
+    const std::string program = tmux_harness::copy_binary(c.binary, dir.path(), c.name);
+    ASSERT_EQ(run_in(dir.path(), c.strip + " " + c.name), 0);
+    ASSERT_LT(std::filesystem::file_size(program), std::filesystem::file_size(c.binary));
+    file_bytes::write_all(in(dir, "doc.txt"), document);
+    ASSERT_EQ(run_in(dir.path(), c.run + " --import doc.txt"), 0);
+    ASSERT_EQ(run_in(dir.path(), c.run + " --export out.txt"), 0);
+    EXPECT_EQ(file_bytes::read_all(in(dir, "out.txt")), document);
+    // The next update finds the record at its first try: the found position was stored.
+    const std::string stored = file_bytes::read_all(program);
+    const std::size_t record = record_position(stored);
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_EQ(stored_offset(stored, record), static_cast<std::int32_t>(record) - 1);
+  }
 }
 
 // In a folder that holds names differing only in case (a Linux folder under wine is one),

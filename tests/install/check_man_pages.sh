@@ -48,8 +48,15 @@ for page in "$@"; do
   if command -v groff >/dev/null 2>&1; then
     render "groff -man -ww -z" groff -man -ww -z "$page"
   fi
+  # mandoc writes its findings to standard output: any of them, or a failing exit, fails.
   if command -v mandoc >/dev/null 2>&1; then
-    render "mandoc -Tlint" mandoc -Tlint -W warning "$page"
+    mandoc -Tlint -W warning "$page" >"$work/out" 2>&1
+    code=$?
+    if [ "$code" -ne 0 ] || [ -s "$work/out" ]; then
+      echo "$page: mandoc -Tlint (exit $code):"
+      cat "$work/out"
+      status=1
+    fi
   fi
 done
 exit $status

@@ -40,12 +40,18 @@ inline bool programs_built() {
   return std::filesystem::exists(WINDOWS_VELLIX) && std::filesystem::exists(WINDOWS_ZXXFER);
 }
 
+// A file the tests put into the prefix once wineboot has made it. Not the prefix's own
+// system.reg: wine's server writes that only when it ends, seconds after wineboot returns
+// and later still while other tests keep the server busy, so a test that made the prefix
+// would find it missing.
+inline std::string prefix_made_mark() { return prefix() + "/.made-for-tests"; }
+
 // Makes the prefix unless it is there; true when it is there afterwards.
 inline bool ensure_prefix() {
-  const std::string line = "flock '" + prefix() + ".lock' sh -c \"test -f '" + prefix() +
-                           "/system.reg' || env " + environment() +
-                           " wine wineboot --init >/dev/null 2>&1\"; test -f '" + prefix() +
-                           "/system.reg'";
+  const std::string mark = "'" + prefix_made_mark() + "'";
+  const std::string line = "flock '" + prefix() + ".lock' sh -c \"test -f " + mark + " || { env " +
+                           environment() + " wine wineboot --init >/dev/null 2>&1 && touch " +
+                           mark + "; }\"; test -f " + mark;
   return std::system(line.c_str()) == 0;
 }
 

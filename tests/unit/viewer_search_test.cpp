@@ -254,3 +254,37 @@ TEST(RecordSearch, RandomFilesAgreeWithThePlainSearch) {
 }
 
 }  // namespace
+
+// The self-update's search from the stored position: a record that moved before it (a
+// stripped program file) is found by the second search from 7441, one at or after it by
+// the first; none at all, or one before 7441, leaves the file corrupted.
+TEST(RecordSearch, StoredPositionPastAMovedRecord) {
+  struct Case {
+    const char* name;
+    std::int32_t stored;
+    std::size_t record_at;  // 0: no record in the file
+    std::optional<std::int64_t> expected;
+  };
+  const std::size_t rec = 9248;
+  const std::vector<Case> cases = {
+      {"record before the stored position", 20000, rec, rec},
+      {"record at the stored position", rec - 1, rec, rec},
+      {"record after the stored position", 8000, rec, rec},
+      {"no position stored", 0, rec, rec},
+      {"stored position beyond the end", 900000, rec, rec},
+      {"no record at all", 20000, 0, std::nullopt},
+      {"no record, none stored", 0, 0, std::nullopt},
+      {"record before 7441 only", 20000, 100, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Bytes data(40000, 0x55);
+    if (c.record_at != 0) put_record(data, c.record_at, 9);
+    MemoryFile f{data};
+    DocumentRecord block{};
+    const auto found = find_stored_record(f.reader(), c.stored, test_head, test_tag(), block);
+    EXPECT_EQ(found, c.expected) << c.name;
+    if (found) {
+      EXPECT_EQ(block.lines[0].len, 9) << c.name;
+    }
+  }
+}

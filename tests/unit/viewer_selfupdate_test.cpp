@@ -126,23 +126,42 @@ TEST_F(SelfUpdate, ShowsTheCentredStatusMessage) {
                 std::string(23, ' '));
 }
 
-// No record before the end of the file: the line on the console, exit code 7, the file as
-// it was.
-TEST_F(SelfUpdate, NoRecordFoundEndsWithFileCorrupted) {
+// A stored position past the record (the record moved towards the start of the file, as
+// strip moves it) finds it all the same, by the second search from 7441, and stores where it
+// is. Without a record from 7441 on, every start ends with the line on the console, exit
+// code 7, the file as it was.
+TEST_F(SelfUpdate, StoredPositionPastTheRecordOrNoRecord) {
   struct Case {
     const char* name;
     std::int32_t offset;
+    bool record;  // whether the file holds the record
   };
-  for (const Case& c : {Case{"past the record, meeting the tag copy", RECORD_AT + 10},
-                        Case{"at the end of the file", static_cast<std::int32_t>(file_.size()) - 1},
-                        Case{"beyond the end of the file", 1'000'000},
-                        Case{"the largest position", 0x7FFF'FFFF}}) {
+  const std::int32_t end = static_cast<std::int32_t>(file_.size()) - 1;
+  const Bytes with_record = file_;
+  Bytes without_record = file_;
+  without_record[RECORD_AT + 5] ^= 0x20;  // its key tag no longer the key
+  for (const Case& c : {Case{"past the record, meeting the tag copy", RECORD_AT + 10, true},
+                        Case{"at the end of the file", end, true},
+                        Case{"beyond the end of the file", 1'000'000, true},
+                        Case{"the largest position", 0x7FFF'FFFF, true},
+                        Case{"none stored, no record", 0, false},
+                        Case{"past the damaged record", RECORD_AT + 10, false},
+                        Case{"beyond the end, no record", 1'000'000, false}}) {
+    SCOPED_TRACE(c.name);
     start_console({});
-    write_bytes(program(), file_);
+    const Bytes& before = c.record ? with_record : without_record;
+    write_bytes(program(), before);
     document.position_before_record = c.offset;
-    EXPECT_EQ(run_store(), 7) << c.name;
-    EXPECT_NE(screen_text().find(CORRUPTED), std::string::npos) << c.name;
-    EXPECT_TRUE(read_bytes(program()) == file_) << c.name;
+    if (c.record) {
+      EXPECT_EQ(run_store(), std::nullopt);
+      EXPECT_EQ(static_cast<std::int32_t>(stored().position_before_record),
+                static_cast<std::int32_t>(RECORD_AT) - 1);
+      EXPECT_EQ(static_cast<int>(stored().last_line), 23);
+    } else {
+      EXPECT_EQ(run_store(), 7);
+      EXPECT_NE(screen_text().find(CORRUPTED), std::string::npos);
+      EXPECT_TRUE(read_bytes(program()) == before);
+    }
   }
 }
 
