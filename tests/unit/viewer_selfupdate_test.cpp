@@ -151,6 +151,7 @@ TEST_F(SelfUpdate, StoredPositionPastTheRecordOrNoRecord) {
     start_console({});
     const Bytes& before = c.record ? with_record : without_record;
     write_bytes(program(), before);
+    test_seams::set_own_path(program().string());  // the file that runs: this one
     document.position_before_record = c.offset;
     if (c.record) {
       EXPECT_EQ(run_store(), std::nullopt);
