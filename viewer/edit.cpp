@@ -104,7 +104,16 @@ void edit_document() {
   const platform::TemporaryFile temporary = platform::make_temporary_file("vellix-", ".txt");
   if (temporary.path.empty())
     leave("vellix: cannot make a temporary file: " + temporary.error, EXIT_FAILED);
-  platform::add_end_hook([path = temporary.path] { platform::remove_temporary_file(path); });
+  // Once the text is checked, the temporary file holds the only copy of the user's work
+  // until the update has stored it: an update that fails keeps the file and names it.
+  auto keep_text = std::make_shared<bool>(false);
+  platform::add_end_hook([path = temporary.path, keep_text] {
+    if (*keep_text) {
+      script::write_error_line("vellix: the edited text is kept in " + path);
+      return;
+    }
+    platform::remove_temporary_file(path);
+  });
 
   ExportFile& file = state.export_file;
   file.path = temporary.path;
@@ -141,7 +150,9 @@ void edit_document() {
     leave("vellix: no changes made to the document", 0);
   std::memcpy(&state.document, edited.get(), sizeof(DocumentRecord));
   state.imported = true;
+  *keep_text = true;
   store_document(state);
+  *keep_text = false;
   platform::halt(0);
 }
 

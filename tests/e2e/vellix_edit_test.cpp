@@ -13,6 +13,7 @@
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
 #include "support/tmux_harness.h"
+#include "vellix_screens.h"
 
 namespace {
 
@@ -167,6 +168,27 @@ TEST(VellixEdit, RefusalAtATerminalEditsAgain) {
   ASSERT_TRUE(s.wait_for_text("exit=0")) << s.capture().text();
   EXPECT_NE(copy.exported().find("x ok\r\n"), std::string::npos);
   EXPECT_TRUE(copy.tmp_is_empty());
+}
+
+// An update that fails after the edit (here another program put a copy with a damaged
+// record in the program's place while the editor ran) keeps the edited text in its temporary file and names it, so that
+// the user's work is not lost with it.
+TEST(VellixEdit, AFailedUpdateKeepsTheEditedText) {
+  EditCopy copy;
+  const std::size_t record = vellix_screens::record_position(read_all(copy.program));
+  ASSERT_NE(record, std::string::npos);
+  const std::string editor = copy.editor(
+      "damage.sh", "sed -i '2s/.*/Kept line/' \"$1\"; p=" + copy.program +
+                       "; cp \"$p\" \"$p.new\"; printf X | dd of=\"$p.new\" bs=1 seek=" +
+                       std::to_string(record + 5) + " conv=notrunc status=none; mv \"$p.new\" \"$p\"");
+  const batch_run::Result r = copy.edit(editor, "C.UTF-8");
+  EXPECT_EQ(r.exit_code, 7) << r.err;
+  const std::string kept_note = "vellix: the edited text is kept in " + copy.tmp + "/";
+  const std::size_t at = r.err.find(kept_note);
+  ASSERT_NE(at, std::string::npos) << r.err;
+  const std::string kept = r.err.substr(at + kept_note.size() - copy.tmp.size() - 1);
+  const std::string kept_path = kept.substr(0, kept.find('\n'));
+  EXPECT_NE(read_all(kept_path).find("Kept line"), std::string::npos) << kept_path;
 }
 
 }  // namespace
