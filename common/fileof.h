@@ -8,5 +8,7 @@
 namespace common {
 
 bool can_open_read_write(std::string_view pathname);
+// The same test, answering the I/O result of the open and close: 0 where it can be opened.
+int open_read_write_result(std::string_view pathname);
 
 }  // namespace common

@@ -10,6 +10,7 @@
 #include "platform/pc/console.h"
 #include "platform/pc/cp437.h"
 #include "platform/pc/name_parts.h"
+#include "platform/pc/process_guard.h"
 #include "platform/pc/program.h"
 
 namespace script {
@@ -59,7 +60,7 @@ bool names_host_bytes(std::string_view dos_name) {
 std::string argument_name(std::string_view program, std::string_view what,
                           std::string_view argument) {
   const platform::Cp437Text name = platform::cp437_of_text(
-      argument, platform::TextEncoding::Locale, platform::ControlGlyphs::AreLacking);
+      argument, platform::argument_encoding(), platform::ControlGlyphs::AreLacking);
   std::string why;
   if (name.lacking_offset) {
     why = "'" + std::string(name.lacking_char) +
@@ -107,6 +108,10 @@ void end_run(std::string_view program, int exit_code) {
   if (std::fflush(stdout) != 0) note_output_error();
   const int close_error = platform::close_standard_output();
   if (close_error != 0 && output_error == 0) output_error = close_error;
+  // A standard output that was closed is the null device: nothing reached a reader.
+  if (output_error == 0 && platform::standard_stream_was_closed(1)) {
+    output_error = EBADF;
+  }
   if (output_error != 0) {
     const std::string line =
         std::string(program) + ": standard output: " + std::strerror(output_error) + "\n";

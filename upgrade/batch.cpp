@@ -60,7 +60,7 @@ constexpr std::string_view HELP_BODY =
   }
   upgrade_menu(state);
   script::write_line(stdout, "* Completed.");
-  script::end_run("zxxfer", 0);
+  script::end_run("zxxfer", exit_code_after_upgrade(state));
 }
 
 // "zxxfer (vellix-zxxfer 1.0.0) 2.20": 2.20 is the version that the menu release's tag

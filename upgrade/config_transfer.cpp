@@ -32,11 +32,13 @@ constexpr std::string_view SHORT_WRITE_ERROR = "Write Error: Re-load from distri
 // Opens the named file through state.menu_file and scans it into block, leaving
 // state.block_position and state.tag_head as the scan ended; a file without a whole
 // acceptable block ends the program with the caller's message.
-void find_block(UpgradeState& state, std::string_view file_name, std::uint8_t* block,
+void find_block(UpgradeState& state, std::string_view file_name,
+                const dos::FileIdentity& expected, std::uint8_t* block,
                 std::string_view corrupted) {
   dos::UntypedFile& file = state.menu_file;
   dos::assign(file, file_name);
-  dos::reset(file, 1);
+  // Only the file that the upgrade made its own: never one put in its place since.
+  dos::reset_expecting(file, 1, expected);
   dos::io_check(SITE_SCAN_OPEN);
   const common::TaggedBlockScan found = scan_for_block(
       [&file](std::int64_t pos, std::uint8_t* buf, std::size_t count) {
@@ -55,7 +57,8 @@ void find_block(UpgradeState& state, std::string_view file_name, std::uint8_t* b
 
 // The backup is only read: the block is kept for the fresh copy and the file closed.
 void read_old_block(UpgradeState& state, std::string_view file_name) {
-  find_block(state, file_name, reinterpret_cast<std::uint8_t*>(&state.old_block),
+  find_block(state, file_name, state.backup_identity,
+             reinterpret_cast<std::uint8_t*>(&state.old_block),
              OLD_FILE_CORRUPTED);
   dos::close(state.menu_file);
   dos::io_check(SITE_READ_CLOSE);
@@ -68,11 +71,13 @@ void read_old_block(UpgradeState& state, std::string_view file_name) {
 // and its directory (which holds the backup's new name too) are flushed to the disk before
 // the close, so that a power cut after "Completed" finds the upgrade whole.
 void write_old_block(UpgradeState& state, std::string_view file_name) {
-  find_block(state, file_name, state.fresh_candidate.data(), FRESH_FILE_CORRUPTED);
+  find_block(state, file_name, state.fresh_identity, state.fresh_candidate.data(),
+             FRESH_FILE_CORRUPTED);
   dos::UntypedFile& file = state.menu_file;
   std::uint32_t stamp = 0;
   dos::get_ftime(file, stamp);
-  const bool stamp_read = dos::file_time_error() == 0;
+  const int read_error = dos::file_time_error();
+  if (state.date_error == 0) state.date_error = read_error;
   dos::seek(file, state.block_position);
   dos::io_check(SITE_WRITE_SEEK);
   state.old_block.key_tag.assign(RELEASE_TAG);
@@ -80,7 +85,10 @@ void write_old_block(UpgradeState& state, std::string_view file_name) {
   std::size_t written = 0;
   dos::block_write(file, &state.old_block, CONFIG_BLOCK_BYTES, written);
   dos::io_check(SITE_WRITE_BLOCK);
-  if (stamp_read) dos::set_ftime(file, stamp);
+  if (read_error == 0) {
+    dos::set_ftime(file, stamp);
+    if (state.date_error == 0) state.date_error = dos::file_time_error();
+  }
   if (written < CONFIG_BLOCK_BYTES)
     fatal_error(state.mode, SHORT_WRITE_ERROR,
                 script::file_line("zxxfer", file_name, dos::short_write_reason()));

@@ -27,7 +27,7 @@ constexpr std::string_view CANNOT_OPEN = "Fatal Error: Can not open: ";
 // The loop ends on a read of 0 bytes or on a write that moved fewer bytes than it was given
 // (a full disk). A short copy still gets the time stamp and is closed, and is then reported
 // instead of being handed on as if it were whole.
-void copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
+CopyMade copy_file(RunMode mode, std::string_view source_name, std::string_view destination_name,
                Destination how) {
   const std::string source_copy = platform::cut(source_name, 255);
   const std::string destination_copy = platform::cut(destination_name, 255);
@@ -40,6 +40,8 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
 
   std::uint32_t stamp = 0;
   dos::get_ftime(source, stamp);
+  CopyMade made;
+  made.date_error = dos::file_time_error();
 
   dos::UntypedFile destination;
   dos::assign(destination, destination_copy);
@@ -61,7 +63,12 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
     dos::io_check(SITE_COPY_WRITE);
   } while (bytes_read != 0 && bytes_written == bytes_read);
 
-  dos::set_ftime(destination, stamp);
+  made.file = dos::identity_of(destination);
+  // A date that could not be read is not set: the copy keeps its own.
+  if (made.date_error == 0) {
+    dos::set_ftime(destination, stamp);
+    made.date_error = dos::file_time_error();
+  }
   dos::close(source);
   dos::io_check(SITE_COPY_CLOSE_SOURCE);
   dos::close(destination);
@@ -70,6 +77,7 @@ void copy_file(RunMode mode, std::string_view source_name, std::string_view dest
   if (bytes_written != bytes_read)
     fatal_error(mode, "Fatal Error: Can not write: " + destination_copy,
                 script::file_line("zxxfer", destination_copy, dos::short_write_reason()));
+  return made;
 }
 
 }  // namespace upgrade

@@ -22,6 +22,9 @@ namespace {
 
 // The distribution copy, always taken from the current directory.
 constexpr std::string_view DISTRIBUTION_COPY = "ZX.EXE";
+// Place of the existence test in the run-time error line.
+constexpr std::uint32_t SITE_MENU_TEST = 0x0002'0010;
+
 // The characters of a typed line that make the menu name.
 constexpr std::size_t MENU_NAME_MAX = 80;
 
@@ -79,7 +82,7 @@ void run_on_terminal(UpgradeState& state) {
   announce(state.mode, "* Completed, Press ENTER to continue.");
   wait_for_enter();
   common::reset_screen();
-  platform::halt(0);
+  platform::halt(exit_code_after_upgrade(state));
 }
 
 void take_menu_name(UpgradeState& state, std::string_view typed) {
@@ -92,26 +95,42 @@ void take_menu_name(UpgradeState& state, std::string_view typed) {
   if (stop != std::string::npos) state.menu_name.erase(stop);
   // ".EXE" and ".BAK" are as long: both fit or neither does.
   state.name_too_long = state.menu_name.size() + std::string_view(".EXE").size() > dos::MAX_PATH;
-  state.menu_found =
-      !state.name_too_long && common::can_open_read_write(state.menu_name + ".EXE");
+  if (state.name_too_long) {
+    state.menu_found = false;
+    return;
+  }
+  const int tested = common::open_read_write_result(state.menu_name + ".EXE");
+  // No descriptor left or a write-protected disk is no missing menu: it stops the run.
+  if (dos::is_system_failure(tested)) dos::stop_with_error(tested, SITE_MENU_TEST);
+  state.menu_found = tested == 0;
 }
 
 void upgrade_menu(UpgradeState& state) {
   const std::string& name = state.menu_name;
   announce(state.mode, "* Renaming: " + name + ".EXE to: " + name + ".BAK.");
+  state.backup_identity = dos::identity_of_name(name + ".EXE");
   dos::assign(state.menu_file, name + ".EXE");
   dos::rename(state.menu_file, name + ".BAK");
   if (dos::io_result() != 0)
     fatal_error(state.mode, "Error Renaming Menu: " + name, dos::failure_line("zxxfer"));
 
   announce(state.mode, "* Copying: " + std::string(DISTRIBUTION_COPY) + " to: " + name + ".EXE.");
-  copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);
+  const CopyMade made =
+      copy_file(state.mode, DISTRIBUTION_COPY, name + ".EXE", Destination::new_file);
+  state.fresh_identity = made.file;
+  state.date_error = made.date_error;
 
   announce(state.mode, "* Obtaining Old Configuration.");
   read_old_block(state, name + ".BAK");
 
   announce(state.mode, "* Modifying New Configuration.");
   write_old_block(state, name + ".EXE");
+  if (state.date_error != 0) {
+    platform::add_end_text("Warning: the date of " + name + ".EXE could not be set (DOS error " +
+                           std::to_string(state.date_error) + ")");
+  }
 }
+
+int exit_code_after_upgrade(const UpgradeState& state) { return state.date_error != 0 ? 1 : 0; }
 
 }  // namespace upgrade

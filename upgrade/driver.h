@@ -35,5 +35,8 @@ void take_menu_name(UpgradeState& state, std::string_view typed);
 // script the step lines go to standard output as plain lines (no spacing line between
 // them).
 void upgrade_menu(UpgradeState& state);
+// The exit code of an upgrade that upgrade_menu returned from: 0, or 1 where the fresh
+// copy's date could not be set (the warning is among the end texts).
+int exit_code_after_upgrade(const UpgradeState& state);
 
 }  // namespace upgrade

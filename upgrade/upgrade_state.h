@@ -30,6 +30,13 @@ struct UpgradeState {
   bool name_too_long = false;
   // The file variable of the rename to the backup and of both block scans.
   dos::UntypedFile menu_file;
+  // The files the upgrade made its own: the menu renamed to the backup (as it was before
+  // the rename) and the fresh copy (as the copy made it). The block steps open only these.
+  dos::FileIdentity backup_identity;
+  dos::FileIdentity fresh_identity;
+  // The DOS error of the first failure to read or set the fresh copy's date; 0: it has the
+  // distribution copy's. The upgrade is done without it, but does not end as a success.
+  int date_error = 0;
   // The old block, read from the backup and written into the fresh copy.
   MenuConfigBlock old_block{};
   // The fresh copy's candidates, read here so that old_block is not disturbed.

@@ -29,6 +29,7 @@ constexpr std::uint32_t SITE_READ_LINE = 0x0E30'0060;
 constexpr std::uint32_t SITE_END_TEST_AFTER = 0x0E30'0070;
 constexpr std::uint32_t SITE_CLOSE_IMPORT = 0x0E30'0080;
 constexpr std::uint32_t SITE_OWN_PROGRAM_FILE = 0x0E30'0090;
+constexpr std::uint32_t SITE_OPEN_IMPORT = 0x0E30'00A0;
 
 // Binds the text file to the file of the export or the import; the empty name is the
 // standard stream.
@@ -212,7 +213,10 @@ std::optional<std::uint8_t> import_text(ViewerState& state) {
 
   bind_exchange_file(state.exchange_file, file);
   dos::reset(state.exchange_file);
-  if (dos::io_result() != 0) {
+  const int opened = dos::io_result();
+  // No descriptor left or a write-protected disk is no missing file: it stops the run.
+  if (dos::is_system_failure(opened)) dos::stop_with_error(opened, SITE_OPEN_IMPORT);
+  if (opened != 0) {
     show_message(state,
                  " \xAF\xAF\xCD\xCD\xAF File Not Found: " + shown_path + ", Press \"ENTER\".");
     return keys::ENTER;

@@ -36,6 +36,8 @@ constexpr std::string_view MSG_CORRUPTED = "File corrupted: Re-load from distrib
 constexpr std::string_view MSG_WRITE_ERROR =
     "\xAF\xAF\xCD\xCD\xAF Write Error: Re-load from distribution disk! \xAE";
 constexpr std::string_view MSG_NO_PROGRAM_FILE = "Program file not known: document not stored!";
+constexpr std::string_view MSG_PROGRAM_FILE_REPLACED =
+    "Program file replaced since the start: document not stored!";
 
 // Ends the run with a line at the cursor that the status row left, kept readable after the
 // terminal is given back.
@@ -55,8 +57,17 @@ void store_document(ViewerState& state) {
 
   const std::string& own = platform::own_path();
   if (own.empty()) end_with_line(MSG_NO_PROGRAM_FILE, "the system names no file of this program");
-  // The file is opened by its whole host path.
-  dos::assign_host_path(state.program_file, own);
+  // Another program put another file under the program's name since the start (a second
+  // viewer's update, or another user's file): nothing is written, into neither file.
+  if (dos::own_program_file_replaced()) {
+    show_status(state, center(MSG_PROGRAM_FILE_REPLACED, 79));
+    platform::add_end_text(std::string(MSG_PROGRAM_FILE_REPLACED));
+    platform::add_end_text("vellix: " + own + ": another file has taken the program file's name",
+                           platform::EndTextForm::HostText);
+    platform::halt(7);
+  }
+  // The file is opened by its whole host path, and only while it is the file that runs.
+  dos::assign_own_program_file(state.program_file);
   dos::reset(state.program_file, 1);
   dos::io_check(SITE_OPEN);
 

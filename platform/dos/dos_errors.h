@@ -21,4 +21,11 @@ constexpr int WRITE_PROTECTED = 150;   // critical error 0 + 150
 constexpr int DRIVE_NOT_READY = 152;   // critical error 2 + 150
 constexpr int GENERAL_FAILURE = 162;   // critical error 12 + 150
 
+// Whether a code says that the system could not do the work whatever the file (no
+// descriptor left, a write-protected disk): reported as what it is, never as a file that
+// is missing.
+constexpr bool is_system_failure(int code) {
+  return code == TOO_MANY_OPEN_FILES || code == WRITE_PROTECTED;
+}
+
 }  // namespace dos

@@ -177,6 +177,7 @@ void assign(UntypedFile& f, std::string_view name) {
   release(f);
   f.name = cut_name(name);
   f.host_path = false;
+  f.own_program = false;
   f.assigned = true;
 }
 
@@ -198,7 +199,21 @@ void assign_host_path(UntypedFile& f, std::string_view host_path) {
   release(f);
   f.name = std::string(host_path);
   f.host_path = true;
+  f.own_program = false;
   f.assigned = true;
+}
+
+void assign_own_program_file(UntypedFile& f) {
+  assign_host_path(f, platform::own_path());
+  f.own_program = true;
+}
+
+bool own_program_file_replaced() {
+  const host::Answer<host::Opened>& running = host::running_program();
+  const std::string& own = platform::own_path();
+  if (running.error != 0 || own.empty()) return false;  // nothing known to compare with
+  const host::Answer<host::FileInfo> named = host::info_of(own);
+  return named.error != 0 || !named.value.same_file(running.value.info);
 }
 
 // What an open or a create of f starts with: no result pending, a name bound, any open
@@ -226,6 +241,31 @@ void reset(UntypedFile& f, int record_size, int file_mode) {
   if (for_writing && seen.error == 0 && seen.value.regular && !seen.value.any_write_bit) {
     return set_result(ACCESS_DENIED);
   }
+  if (f.own_program) {
+    // Only the file that runs: the update reads it and writes a copy of it.
+    const host::Answer<host::Opened>& running = host::running_program();
+    if (running.error != 0) return set_result(running.error);
+    std::shared_ptr<UntypedOpen> file;
+    if (for_writing) {
+      auto update = std::make_shared<ProgramFileUpdate>();
+      if (const int error = update->open(host.path, running.value.info, f.probe_only);
+          error != 0) {
+        return set_result(error);
+      }
+      file = std::move(update);
+    } else {
+      const host::Answer<host::Opened> opened = host::open_existing(host.path, false);
+      if (opened.error != 0) return set_result(opened.error);
+      file = std::make_shared<UntypedOpen>();
+      file->fd = opened.value.fd;
+      file->host_path = host.path;
+      file->read_only = true;
+      if (!opened.value.info.same_file(running.value.info)) return set_result(ACCESS_DENIED);
+    }
+    f.record_size = record_size;
+    f.open = std::move(file);
+    return;
+  }
   const host::Answer<host::Opened> opened = host::open_existing(host.path, for_writing);
   std::shared_ptr<UntypedOpen> file;
   if (opened.value.running_program) {
@@ -245,6 +285,33 @@ void reset(UntypedFile& f, int record_size, int file_mode) {
   }
   f.record_size = record_size;
   f.open = std::move(file);
+}
+
+namespace {
+
+FileIdentity identity_from(const host::FileInfo& info) { return {true, info.device, info.inode}; }
+
+}  // namespace
+
+FileIdentity identity_of(UntypedFile& f) {
+  auto* file = dynamic_cast<UntypedOpen*>(f.open.get());
+  if (file == nullptr) return {};
+  const host::Answer<host::FileInfo> info = file->info();
+  return info.error == 0 ? identity_from(info.value) : FileIdentity{};
+}
+
+FileIdentity identity_of_name(std::string_view dos_name) {
+  const HostName host = map_dos_name(cut_name(dos_name));
+  if (host.error != 0) return {};
+  const host::Answer<host::FileInfo> info = host::info_of(host.path);
+  return info.error == 0 ? identity_from(info.value) : FileIdentity{};
+}
+
+void reset_expecting(UntypedFile& f, int record_size, const FileIdentity& expected) {
+  reset(f, record_size);
+  if (!expected.known || !f.is_open() || identity_of(f) == expected) return;
+  release(f);
+  set_result(ACCESS_DENIED);
 }
 
 // Both creates: a file there replaced, or only a new one made.
@@ -328,8 +395,14 @@ void close(UntypedFile& f) {
   int error = file.finish();
   if (file.fd >= 0) {
     const int closed = host::close_file(file.fd);
-    if (error == 0) error = closed;
     file.fd = -1;
+    auto* update = dynamic_cast<ProgramFileUpdate*>(&file);
+    if (update != nullptr && update->installed) {
+      // The old program file's descriptor, after the new one took its place.
+      ProgramFileUpdate::warn_after_install("closed", closed, "the old one");
+    } else if (error == 0) {
+      error = closed;
+    }
   }
   if (error != 0) set_result(error);
 }
@@ -386,6 +459,11 @@ void refuse_own_program_file(std::string_view dos_name) {
   const HostName host = map_dos_name(cut_name(dos_name));
   if (host.error == 0 && is_own_program_file(host.path))
     set_result(ACCESS_DENIED, "it is this program's own file");
+}
+
+void stop_with_error(int code, std::uint32_t site) {
+  set_result(code);
+  io_check(site);
 }
 
 int io_result() {

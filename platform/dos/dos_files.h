@@ -27,6 +27,9 @@ struct UntypedFile {
   std::string name;
   bool assigned = false;
   bool host_path = false;  // name is a host path, used as it is
+  // Bound to the running program's own file: opened only as the file that runs, and only
+  // ever written through a private copy.
+  bool own_program = false;
   // Opened only to learn whether it can be opened for reading and writing: a running
   // program file is then not given a private copy.
   bool probe_only = false;
@@ -52,6 +55,14 @@ void assign(TextFile& f, std::string_view name);
 // Binds a host path as it is, for the running program's own file: not cut to 79
 // characters, not mapped through drives or case.
 void assign_host_path(UntypedFile& f, std::string_view host_path);
+// Binds the running program's own file (its host path). The open then takes the file at
+// that path only where it is still the file that runs (else 5, nothing opened), and every
+// write goes to a private copy that only the close puts in place: the program file is
+// never written in place, whatever replaced it.
+void assign_own_program_file(UntypedFile& f);
+// Whether the own program file's path no longer names the file that runs (another
+// program replaced or removed it since the start): an update then writes nothing.
+bool own_program_file_replaced();
 void assign_host_path(TextFile& f, std::string_view host_path);
 
 // The mode in which reset opens an untyped file: 2 (the default) for reading and writing,
@@ -66,6 +77,23 @@ void rewrite(UntypedFile& f, int record_size);
 // Creates a file that must be new, for reading and writing: refused with 5 where anything
 // holds the name as spelt (a file, a link), so that no file already there is written.
 void rewrite_new(UntypedFile& f, int record_size);
+// What a file is, whatever names it now: its device and inode (on Windows its volume and
+// file id). Unknown (known false) where there was no file to ask.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// The identity of an open untyped file; unknown where none is open.
+FileIdentity identity_of(UntypedFile& f);
+// The identity of the file that a DOS name names now (a link followed); unknown where none.
+FileIdentity identity_of_name(std::string_view dos_name);
+// Opens as reset does, and only the file expected: where the name has come to name another
+// file since (another program replaced it, or put a link to another file there), the open
+// is refused with 5 and nothing is opened. An unknown identity expects nothing.
+void reset_expecting(UntypedFile& f, int record_size, const FileIdentity& expected);
+
 // Moves to record n, n * record size bytes from the start; past the end is allowed.
 void seek(UntypedFile& f, std::int32_t record);
 // Reads or writes up to count records, setting moved to the number actually moved: a short
@@ -138,6 +166,9 @@ int file_time_error();
 // Returns the I/O result of the last operation and resets it to 0. While a result is
 // pending, file operations do nothing.
 int io_result();
+
+// Stops the program as the stopping I/O check does for a failed operation's code.
+void stop_with_error(int code, std::uint32_t site);
 
 // The stopping I/O check: when an I/O result is pending, writes "Runtime error NNN at
 // SSSS:OOOO." and a line end to the console and ends the program with NNN as exit code.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos/dos_files.h"
@@ -61,6 +62,7 @@ struct ProgramFileUpdate final : UntypedOpen {
   host::PrivateCopy copy;
   bool copy_whole = false;  // the copy holds the program's bytes
   bool copy_failed = false;  // it could not be made whole: it is never installed
+  bool installed = false;  // the copy is the program file now: the work is done
 
   // Opens the program file for reading and makes the empty copy beside it, which proves
   // that one can be made; a probe only asks for write access to the directory.
@@ -76,6 +78,9 @@ struct ProgramFileUpdate final : UntypedOpen {
   int finish() override;
   // Lets the copy go: every end but the explicit close.
   void discard();
+  // A failure after the copy is installed: a warning among the end texts, no error.
+  static void warn_after_install(std::string_view what, int dos_error,
+                                 std::string_view which = "it");
 
  private:
   int fill_copy();

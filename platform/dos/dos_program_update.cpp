@@ -187,21 +187,26 @@ int ProgramFileUpdate::finish() {
     return error;
   }
 
-  // Installed: the copy's name is gone, only its descriptor remains.
+  // Installed: the copy's name is gone, only its descriptor remains. The new program file
+  // is in place whatever the close and the directory's flush say after it; one that fails
+  // leaves only the rename's durability in doubt, which the user is told at the end.
+  installed = true;
   live_updates.erase(this);
   copy.name.clear();
-  host::close_file(copy.fd);
+  warn_after_install("closed", host::close_file(copy.fd));
   copy.fd = -1;
   copy_whole = false;
-  // The new program file is in place whatever the directory's flush says; a flush that
-  // fails leaves only the rename's durability in doubt, which the user is told at the end.
-  const int flush_error = host::sync_directory(host::directory_of(host_path));
-  if (flush_error != 0) {
-    platform::add_end_text("Warning: the program file was updated, but its directory could "
-                           "not be flushed to the disk (DOS error " +
-                           std::to_string(flush_error) + ")");
-  }
+  warn_after_install("flushed to the disk",
+                     host::sync_directory(host::directory_of(host_path)), "its directory");
   return 0;
+}
+
+void ProgramFileUpdate::warn_after_install(std::string_view what, int dos_error,
+                                           std::string_view which) {
+  if (dos_error == 0) return;
+  platform::add_end_text("Warning: the program file was updated, but " + std::string(which) +
+                         " could not be " + std::string(what) + " (DOS error " +
+                         std::to_string(dos_error) + ")");
 }
 
 void ProgramFileUpdate::discard() {

@@ -145,6 +145,11 @@ bool remove_if_unlocked(const std::string& path);
 bool process_exists(pid_t pid);
 pid_t current_process_id();
 
+// The running program's own file, opened at the start of the run (the first call; the
+// program's own path is read with it) and held open until its end: the file that runs,
+// with its identity then, whatever its path names later. An error where no file is known.
+const Answer<Opened>& running_program();
+
 // The target of a symbolic link; empty when it cannot be read (the Linux host's own path).
 std::string link_target(const std::string& path);
 

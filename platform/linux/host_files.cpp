@@ -18,6 +18,8 @@
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/file_seams.h"
+#include "platform/pc/process_guard.h"
 #include "platform/testing/seams.h"
 
 namespace host {
@@ -34,25 +36,11 @@ using dos::PATH_NOT_FOUND;
 using dos::TOO_MANY_OPEN_FILES;
 using dos::WRITE_PROTECTED;
 
-// What a test put between the files and the disk (platform/testing/seams.h). The programs
-// never install one: their writes, copies and flushes go to the disk as it is.
-struct Seam {
-  std::int64_t disk_space_left = -1;  // negative: no limit
-  bool unnamed_copies_allowed = true;
-  bool syncs_recorded = false;
-  std::vector<test_seams::SyncedFile> synced_files;
-  std::function<void(const std::string&)> before_create;
-  std::function<void(std::string_view)> before_file_call;
-  int directory_sync_error = 0;
-};
-Seam* seam = nullptr;
-
-// The seam a test sets, installed at its first use.
-Seam& test_seam() {
-  static Seam installed;
-  seam = &installed;
-  return installed;
-}
+// What a test put between the files and the disk (platform/testing/seams.h): the seams of
+// every host (platform/pc/file_seams.h), and the file system without unnamed files. The
+// programs never set one: their writes, copies and flushes go to the disk as it is.
+namespace file_seams = platform::file_seams;
+bool unnamed_copies_allowed = true;
 
 }  // namespace
 namespace {
@@ -154,23 +142,41 @@ std::string path_of(int fd) { return link_target("/proc/self/fd/" + std::to_stri
 // A flush that worked, for a test that reads the flushes back: the path and what the
 // flushed inode held then.
 void note_synced(int fd) {
-  if (seam == nullptr || !seam->syncs_recorded) return;
+  if (!file_seams::syncs_recorded()) return;
   struct stat st {};
   fstat(fd, &st);
-  seam->synced_files.push_back({path_of(fd), static_cast<unsigned>(st.st_mode & 07777),
-                                static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+  file_seams::note_synced({path_of(fd), static_cast<unsigned>(st.st_mode & 07777),
+                           static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+}
+
+// What the call now made meets, as a test set it: 0 (nothing), or the errno it fails with.
+// A short transfer answers SHORT_TRANSFER to the reads and writes, and nothing to the rest.
+constexpr int SHORT_TRANSFER = -1;
+int injected_fault(bool transfers = false) {
+  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault();
+  if (!fault) return 0;
+  switch (*fault) {
+    case test_seams::Fault::disk_full:
+      return ENOSPC;
+    case test_seams::Fault::io_error:
+      return EIO;
+    case test_seams::Fault::short_transfer:
+      return transfers ? SHORT_TRANSFER : 0;
+  }
+  return 0;
 }
 
 // A test may hold a call here, as a slow disk would.
 void before_file_call(std::string_view call) {
-  if (seam != nullptr && seam->before_file_call) seam->before_file_call(call);
+  if (const file_seams::State* seam = file_seams::state();
+      seam != nullptr && seam->before_file_call) {
+    seam->before_file_call(call);
+  }
 }
 
 // The moment between a check of a name and the create that makes it, where a test puts
 // what another user could.
-void before_create(const std::string& path) {
-  if (seam != nullptr && seam->before_create) seam->before_create(path);
-}
+void before_create(const std::string& path) { file_seams::before_create(path); }
 
 // A new descriptor of a created file, checked to be a regular file.
 Answer<Opened> created(int fd, const std::string& path) {
@@ -186,6 +192,7 @@ Answer<Opened> created(int fd, const std::string& path) {
 }  // namespace
 
 Answer<FileInfo> info_of(const std::string& path, bool follow_links) {
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   struct stat st {};
   const int rc = follow_links ? stat(path.c_str(), &st) : lstat(path.c_str(), &st);
   if (rc != 0) return {{}, dos_error(errno, path)};
@@ -193,12 +200,14 @@ Answer<FileInfo> info_of(const std::string& path, bool follow_links) {
 }
 
 Answer<FileInfo> info_of(int fd) {
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, {})};
   struct stat st {};
   if (fstat(fd, &st) != 0) return {{}, dos_error(errno, {})};
   return {info_from(st), 0};
 }
 
 Answer<std::vector<std::string>> names_in(const std::string& dir) {
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, dir)};
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return {{}, dos_error(errno, dir)};
   Answer<std::vector<std::string>> names;
@@ -216,6 +225,8 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   const Answer<FileInfo> before = info_of(path);
   if (before.error != 0) return {{}, before.error};
   if (!before.value.regular) return {{}, refuse_not_regular(before.value)};
+  file_seams::before_open(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   const int fd = ::open(path.c_str(), (for_writing ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     answer.value.running_program = for_writing && errno == ETXTBSY;
@@ -242,6 +253,7 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
     return {{}, ACCESS_DENIED};  // a link or a read-only file
   }
   before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   // O_NOFOLLOW: a link put there since the look is refused too (ELOOP).
   return created(::open(path.c_str(),
                         (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW |
@@ -252,6 +264,7 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
 
 Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
   before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   // O_EXCL fails on any name there, a dangling link too, and never follows a link.
   return created(::open(path.c_str(),
                         (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW |
@@ -260,9 +273,17 @@ Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
                  path);
 }
 
-int close_file(int fd) { return ::close(fd) == 0 ? 0 : dos_error(errno, {}); }
+// A close that fails has still let the descriptor go.
+int close_file(int fd) {
+  const int fault = injected_fault();
+  if (::close(fd) != 0) return dos_error(errno, {});
+  return fault != 0 ? dos_error(fault, {}) : 0;
+}
 
 Answer<int> duplicate_stream(int stream_fd) {
+  // A stream that was closed at the start is the null device: nothing would arrive.
+  if (platform::standard_stream_was_closed(stream_fd)) return {-1, dos::INVALID_HANDLE};
+  if (const int fault = injected_fault(); fault != 0) return {-1, dos_error(fault, {})};
   Answer<int> dup;
   dup.value = fcntl(stream_fd, F_DUPFD_CLOEXEC, 0);
   if (dup.value < 0) dup.error = dos_error(errno, {});
@@ -272,6 +293,9 @@ Answer<int> duplicate_stream(int stream_fd) {
 Answer<std::size_t> read_stream(int fd, void* data, std::size_t size, void (*on_interrupt)()) {
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     const ssize_t n = ::read(fd, bytes + done.value, size - done.value);
     if (n < 0) {
@@ -292,6 +316,10 @@ Answer<std::size_t> write_stream(int fd, const void* data, std::size_t size,
                                  void (*on_interrupt)()) {
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault == ENOSPC) return done;
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     const ssize_t n = ::write(fd, bytes + done.value, size - done.value);
     if (n < 0) {
@@ -312,6 +340,9 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
   before_file_call("read_at");
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     const ssize_t n = pread(fd, bytes + done.value, size - done.value,
                             static_cast<off_t>(offset) + static_cast<off_t>(done.value));
@@ -330,8 +361,13 @@ Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::in
   before_file_call("write_at");
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
+  const int fault = injected_fault(true);
+  if (fault == ENOSPC) return done;  // a full disk: nothing goes, and no error
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == SHORT_TRANSFER) size /= 2;
   while (done.value < size) {
     std::size_t chunk = size - done.value;
+    file_seams::State* seam = file_seams::state();
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
     if (limited) {
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
@@ -360,8 +396,12 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
   constexpr std::size_t PIECE_BYTES = 1 << 20;
   Answer<Copied> done;
   std::int64_t offset = 0;
-  // A test's disk limit is kept by write_at alone.
-  bool in_kernel = seam == nullptr || seam->disk_space_left < 0;
+  const int fault = injected_fault(true);
+  if (fault == ENOSPC || fault == SHORT_TRANSFER) return done;  // not whole
+  if (fault > 0) return {{}, dos_error(fault, {})};
+  // A test's disk limit and faults are kept by write_at alone.
+  const file_seams::State* seam = file_seams::state();
+  bool in_kernel = seam == nullptr || (seam->disk_space_left < 0 && !seam->counting_calls);
   while (in_kernel) {
     loff_t from = offset;
     loff_t to = offset;
@@ -409,13 +449,18 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
 }
 
 int sync_file(int fd) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, {});
   if (fsync(fd) != 0) return dos_error(errno, {});
   note_synced(fd);
   return 0;
 }
 
 int sync_directory(const std::string& dir) {
-  if (seam != nullptr && seam->directory_sync_error != 0) return seam->directory_sync_error;
+  if (const file_seams::State* seam = file_seams::state();
+      seam != nullptr && seam->directory_sync_error != 0) {
+    return seam->directory_sync_error;
+  }
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, dir);
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return dos_error(errno, dir);
   const int synced = fsync(fd);
@@ -428,11 +473,13 @@ int sync_directory(const std::string& dir) {
 }
 
 int set_modified(int fd, const timespec& when) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, {});
   const std::array<timespec, 2> times{timespec{0, UTIME_OMIT}, when};
   return futimens(fd, times.data()) == 0 ? 0 : dos_error(errno, {});
 }
 
 int copy_owner_and_mode(int fd, const FileInfo& from) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, {});
   // The owner first: a change of owner clears the set-user-ID bits that the mode sets.
   const Answer<FileInfo> now = info_of(fd);
   if (now.error == 0 && (now.value.uid != from.uid || now.value.gid != from.gid)) {
@@ -441,15 +488,25 @@ int copy_owner_and_mode(int fd, const FileInfo& from) {
       [[maybe_unused]] const int group_only = fchown(fd, static_cast<uid_t>(-1), from.gid);
     }
   }
-  return fchmod(fd, from.mode & 07777) == 0 ? 0 : dos_error(errno, {});
+  // The set-ID bits lend the rights of the file's owner and group: they stay only on a
+  // file that has the old one's owner and group, as cp -p and install keep them. A failed
+  // fchown, or one that a file system took without effect, leaves them off.
+  std::uint32_t mode = from.mode & 07777;
+  const Answer<FileInfo> owned = info_of(fd);
+  if (owned.error != 0 || owned.value.uid != from.uid || owned.value.gid != from.gid) {
+    mode &= ~static_cast<std::uint32_t>(S_ISUID | S_ISGID);
+  }
+  return fchmod(fd, mode) == 0 ? 0 : dos_error(errno, {});
 }
 
 int remove_name(const std::string& path) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, path);
   return unlink(path.c_str()) == 0 ? 0 : dos_error(errno, path);
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
   before_file_call("rename_no_replace");
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, from);
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   const int err = errno;
   if (err != EINVAL && err != ENOSYS) return dos_error(err, from);
@@ -465,6 +522,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }
 
 int rename_over(const std::string& from, const std::string& to) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, from);
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : dos_error(errno, from);
 }
 
@@ -476,8 +534,8 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path, const std::
 
 Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string& name_prefix) {
   Answer<PrivateCopy> copy;
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, dir + "/")};
   int fd = -1;
-  const bool unnamed_copies_allowed = seam == nullptr || seam->unnamed_copies_allowed;
   if (unnamed_copies_allowed) fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   // EOPNOTSUPP and EISDIR (an older kernel) tell a file system without unnamed files.
   if (fd < 0 && unnamed_copies_allowed && errno != EOPNOTSUPP && errno != EISDIR) {
@@ -497,6 +555,7 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
 
 Answer<bool> name_private_copy(int fd, const std::string& path) {
   before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return {false, dos_error(fault, path)};
   // linkat never replaces a name and never follows a link at the new name.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) {
@@ -506,11 +565,13 @@ Answer<bool> name_private_copy(int fd, const std::string& path) {
 }
 
 int may_write_in(const std::string& dir) {
+  if (const int fault = injected_fault(); fault != 0) return dos_error(fault, dir);
   return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0
                                                                          : dos_error(errno, dir);
 }
 
 bool remove_if_unlocked(const std::string& path) {
+  if (injected_fault() != 0) return false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
@@ -541,34 +602,4 @@ std::string link_target(const std::string& path) {
 
 }  // namespace host
 
-void test_seams::set_disk_space(std::int64_t bytes) { host::test_seam().disk_space_left = bytes; }
-
-void test_seams::set_unnamed_copies(bool allowed) {
-  host::test_seam().unnamed_copies_allowed = allowed;
-}
-
-std::vector<test_seams::SyncedFile> test_seams::take_synced_files() {
-  host::Seam& seam = host::test_seam();
-  seam.syncs_recorded = true;
-  std::vector<SyncedFile> files = std::move(seam.synced_files);
-  seam.synced_files.clear();
-  return files;
-}
-
-std::vector<std::string> test_seams::take_synced_paths() {
-  std::vector<std::string> paths;
-  for (const SyncedFile& file : take_synced_files()) paths.push_back(file.path);
-  return paths;
-}
-
-void test_seams::set_before_create(std::function<void(const std::string& host_path)> hook) {
-  host::test_seam().before_create = std::move(hook);
-}
-
-void test_seams::set_before_file_call(std::function<void(std::string_view call)> hook) {
-  host::test_seam().before_file_call = std::move(hook);
-}
-
-void test_seams::set_directory_sync_error(int dos_error) {
-  host::test_seam().directory_sync_error = dos_error;
-}
+void test_seams::set_unnamed_copies(bool allowed) { host::unnamed_copies_allowed = allowed; }

@@ -14,6 +14,10 @@ bool host_text_is_utf8() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+TextEncoding argument_encoding() { return TextEncoding::Locale; }
+
+void take_host_arguments(int&, char**&) {}
+
 bool write_host_line(std::FILE* stream, std::string_view cp437, AsciiKept kept) {
   const std::string text = cp437_to_text(cp437, host_text_is_utf8(), kept) + "\n";
   return std::fwrite(text.data(), 1, text.size(), stream) == text.size();

@@ -47,6 +47,16 @@ bool write_host_line(std::FILE* stream, std::string_view cp437, AsciiKept kept);
 // reads it).
 enum class TextEncoding { Utf8, Locale };
 
+// How the program's arguments are encoded: Linux gives them in the locale's encoding;
+// Windows's wide command line is taken as UTF-8 (take_host_arguments). The host answers it.
+TextEncoding argument_encoding();
+
+// The program's arguments as the host holds them, in place of main's: on Windows the wide
+// command line (CommandLineToArgvW) as UTF-8, never through the ANSI code page, which would
+// turn a letter it lacks into a look-alike (Ω into O) and so name another file. On Linux
+// main's own are kept.
+void take_host_arguments(int& argc, char**& argv);
+
 // Whether a character whose glyph stands for a control code (the smiley of 0x01, the arrow
 // of 0x1B, the house of 0x7F) means that byte. In text it does; in names and typed keys
 // those bytes are controls, not letters, so such a character has no byte there.

@@ -58,6 +58,23 @@ std::vector<std::string> take_synced_paths();
 // name given to a private copy) with its host path, so that a test can take the name in
 // that gap as another user could. An empty function: nothing runs.
 void set_before_create(std::function<void(const std::string& host_path)> hook);
+// Runs just before each open of an existing file by name (host::open_existing) with its host
+// path, so that a test can put another file or a link in its place in that gap.
+void set_before_open(std::function<void(const std::string& host_path)> hook);
+// A fault that one file call of the host layer meets: the disk full (a write comes up
+// short without an error, any other call fails with a disk-full error), an I/O error, or a
+// short transfer (a read or write that moves half of its bytes; other calls work).
+enum class Fault { disk_full, io_error, short_transfer };
+// From now on the host layer's file calls are counted (1 the first); the one numbered
+// failing_call meets the fault, the others work. 0: none fails (the calls are still counted).
+void set_failing_call(std::uint64_t failing_call, Fault fault);
+// The file calls counted since the last set_failing_call.
+std::uint64_t file_calls();
+// No more counting and no fault.
+void clear_failing_call();
+// The calls that give up a set-ID privilege answer success and change nothing (as a
+// sandbox that fakes them would), so that a test sees the check that they took effect.
+void set_id_changes_ignored(bool ignored);
 // Runs at the start of each host call of the files that may take long on a slow disk
 // ("read_at", "write_at", "copy_all", "rename_no_replace"), with the call's name, so that
 // a test can hold one there. An empty function: nothing runs. (Linux host.)

@@ -59,6 +59,9 @@ int dos_code_of(int err) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
+    case ERROR_NO_DATA:       // the reader of a pipe is gone: the bytes cannot be written
+    case ERROR_BROKEN_PIPE:
+    case ERROR_PIPE_NOT_CONNECTED:
       return dos::DISK_WRITE_ERROR;
     default:
       return dos::GENERAL_FAILURE;

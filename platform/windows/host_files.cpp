@@ -7,10 +7,14 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_paths.h"
+#include "platform/pc/file_seams.h"
+#include "platform/pc/process_guard.h"
 #include "platform/testing/seams.h"
+#include "platform/windows/host_seam.h"
 #include "platform/windows/win_handles.h"
 
 namespace host {
@@ -27,22 +31,20 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // The most that one ReadFile or WriteFile is asked to move.
 constexpr std::size_t CALL_BYTES_MAX = 1u << 30;
 
-// What a test put between the files and the disk (platform/testing/seams.h).
-struct Seam {
-  std::int64_t disk_space_left = -1;  // negative: no limit
-  bool syncs_recorded = false;
-  std::vector<std::string> synced_paths;
-};
-Seam* seam = nullptr;
+// What a test put between the files and the disk (platform/testing/seams.h): the seams of
+// every host (platform/pc/file_seams.h).
+namespace file_seams = platform::file_seams;
 
-Seam& test_seam() {
-  static Seam installed;
-  seam = &installed;
-  return installed;
-}
-
-void note_synced(const std::string& path) {
-  if (seam != nullptr && seam->syncs_recorded) seam->synced_paths.push_back(path);
+// A flush that worked: the path, the attributes and the time of last write then.
+void note_synced(const std::string& path, HANDLE handle) {
+  if (!file_seams::syncs_recorded()) return;
+  test_seams::SyncedFile file{path, 0, 0};
+  BY_HANDLE_FILE_INFORMATION about{};
+  if (handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &about)) {
+    file.mode = about.dwFileAttributes;
+    file.modified_s = windows::timespec_of(about.ftLastWriteTime).tv_sec;
+  }
+  file_seams::note_synced(file);
 }
 
 int last_error() { return dos_error(static_cast<int>(GetLastError()), {}); }
@@ -91,6 +93,7 @@ bool is_own_program(const FileInfo& file) {
 }  // namespace
 
 Answer<FileInfo> info_of(const std::string& path, bool follow_links) {
+  if (windows::injected_fault() != 0) return {{}, last_error()};
   // Attributes only: asks no access that another program's sharing could refuse.
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow_links ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const HANDLE handle = open_handle(path, FILE_READ_ATTRIBUTES, SHARE_ALL, OPEN_EXISTING, flags);
@@ -102,6 +105,7 @@ Answer<FileInfo> info_of(const std::string& path, bool follow_links) {
 }
 
 Answer<FileInfo> info_of(int fd) {
+  if (windows::injected_fault() != 0) return {{}, last_error()};
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return {{}, INVALID_HANDLE};
   Answer<FileInfo> answer;
@@ -124,6 +128,7 @@ Answer<FileInfo> info_of(int fd) {
 }
 
 Answer<std::vector<std::string>> names_in(const std::string& dir) {
+  if (windows::injected_fault() != 0) return {{}, last_error()};
   const std::optional<std::wstring> pattern = wide_of(join_path(dir.empty() ? "." : dir, "*"));
   if (!pattern) return {{}, dos::PATH_NOT_FOUND};
   WIN32_FIND_DATAW found{};
@@ -148,8 +153,17 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   const Answer<FileInfo> before = info_of(path);
   if (before.error != 0) return {{}, before.error};
   if (!before.value.regular) return {{}, ACCESS_DENIED};
-  const HANDLE handle = open_handle(path, GENERIC_READ | (for_writing ? GENERIC_WRITE : 0),
-                                    SHARE_ALL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+  // A read waits out another update's moment (a write meeting the running program would
+  // wait for nothing: the loader holds it for the run).
+  windows::before_open(path);
+  if (windows::injected_fault() != 0) return {{}, last_error()};
+  const auto attempt = [&] {
+    const HANDLE opened = open_handle(path, GENERIC_READ | (for_writing ? GENERIC_WRITE : 0),
+                                      SHARE_ALL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return opened == INVALID_HANDLE_VALUE ? nullptr : opened;
+  };
+  HANDLE handle = for_writing ? attempt() : windows::retried_while_shared(attempt);
+  if (handle == nullptr) handle = INVALID_HANDLE_VALUE;
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD err = GetLastError();
     Answer<Opened> refused;
@@ -170,6 +184,8 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
   if (there.error == 0 && (!there.value.regular || !there.value.any_write_bit)) {
     return {{}, ACCESS_DENIED};  // a link, directory, device or read-only file
   }
+  windows::before_create(path);
+  if (windows::injected_fault() != 0) return {{}, last_error()};
   const HANDLE handle =
       open_handle(path, GENERIC_WRITE | (for_reading_too ? GENERIC_READ : 0),
                   FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
@@ -178,6 +194,8 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
 }
 
 Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
+  windows::before_create(path);
+  if (windows::injected_fault() != 0) return {{}, last_error()};
   const HANDLE handle =
       open_handle(path, GENERIC_WRITE | (for_reading_too ? GENERIC_READ : 0),
                   FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
@@ -185,13 +203,18 @@ Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
   return adopt_regular(handle, path);
 }
 
+// A close that fails has still let the handle go.
 int close_file(int fd) {
+  const int fault = windows::injected_fault();
   const HANDLE handle = windows::release(fd);
   if (handle == INVALID_HANDLE_VALUE) return INVALID_HANDLE;
-  return CloseHandle(handle) ? 0 : last_error();
+  if (!CloseHandle(handle)) return last_error();
+  return fault != 0 ? dos_error(fault, {}) : 0;
 }
 
 Answer<int> duplicate_stream(int stream_fd) {
+  // A stream that was closed at the start is the null device: nothing would arrive.
+  if (platform::standard_stream_was_closed(stream_fd)) return {-1, INVALID_HANDLE};
   const DWORD which = stream_fd == 0 ? STD_INPUT_HANDLE
                       : stream_fd == 1 ? STD_OUTPUT_HANDLE
                                        : STD_ERROR_HANDLE;
@@ -268,6 +291,9 @@ OVERLAPPED at_offset(std::int64_t offset) {
 Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t offset) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return {0, INVALID_HANDLE};
+  const int fault = windows::injected_fault(true);
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == windows::SHORT_TRANSFER) size /= 2;
   char* bytes = static_cast<char*>(data);
   Answer<std::size_t> done;
   while (done.value < size) {
@@ -288,10 +314,15 @@ Answer<std::size_t> read_at(int fd, void* data, std::size_t size, std::int64_t o
 Answer<std::size_t> write_at(int fd, const void* data, std::size_t size, std::int64_t offset) {
   const HANDLE handle = handle_of(fd);
   if (handle == INVALID_HANDLE_VALUE) return {0, INVALID_HANDLE};
+  const int fault = windows::injected_fault(true);
+  if (fault != 0 && disk_full(static_cast<DWORD>(fault))) return {0, 0};  // nothing goes
+  if (fault > 0) return {0, dos_error(fault, {})};
+  if (fault == windows::SHORT_TRANSFER) size /= 2;
   const char* bytes = static_cast<const char*>(data);
   Answer<std::size_t> done;
   while (done.value < size) {
     std::size_t chunk = std::min(size - done.value, CALL_BYTES_MAX);
+    file_seams::State* seam = file_seams::state();
     const bool limited = seam != nullptr && seam->disk_space_left >= 0;
     if (limited) {
       chunk = std::min<std::size_t>(chunk, static_cast<std::size_t>(seam->disk_space_left));
@@ -317,6 +348,11 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
   constexpr std::size_t PIECE_BYTES = 1 << 20;
   std::vector<char> piece(PIECE_BYTES);
   Answer<Copied> copied;
+  const int fault = windows::injected_fault(true);
+  if (fault == windows::SHORT_TRANSFER || (fault > 0 && disk_full(static_cast<DWORD>(fault)))) {
+    return copied;  // not whole
+  }
+  if (fault > 0) return {copied.value, dos_error(fault, {})};
   for (;;) {
     const Answer<std::size_t> got = read_at(from_fd, piece.data(), piece.size(), copied.value.bytes);
     if (got.error != 0) return {copied.value, got.error};
@@ -331,19 +367,23 @@ Answer<Copied> copy_all(int from_fd, int to_fd) {
 }
 
 int sync_file(int fd) {
+  if (windows::injected_fault() != 0) return last_error();
   if (!FlushFileBuffers(handle_of(fd))) return last_error();
-  note_synced(windows::path_of(fd));
+  note_synced(windows::path_of(fd), handle_of(fd));
   return 0;
 }
 
 // Windows gives a program no flush of a directory's entries: a file's flush writes its
 // own record with it, and the renames that matter are made write-through.
 int sync_directory(const std::string& dir) {
-  note_synced(dir);
+  if (const int error = windows::directory_sync_error(); error != 0) return error;
+  if (windows::injected_fault() != 0) return last_error();
+  note_synced(dir, INVALID_HANDLE_VALUE);
   return 0;
 }
 
 int set_modified(int fd, const timespec& when) {
+  if (windows::injected_fault() != 0) return last_error();
   const FILETIME time = windows::filetime_of(when);
   return SetFileTime(handle_of(fd), nullptr, nullptr, &time) ? 0 : last_error();
 }
@@ -352,6 +392,7 @@ int set_modified(int fd, const timespec& when) {
 // sees (hidden, system, archive). The read-only one never does: such a file is refused
 // before it is written.
 int copy_owner_and_mode(int fd, const FileInfo& from) {
+  if (windows::injected_fault() != 0) return last_error();
   constexpr DWORD CARRIED = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   FILE_BASIC_INFO basic{};
@@ -363,12 +404,14 @@ int copy_owner_and_mode(int fd, const FileInfo& from) {
 }
 
 int remove_name(const std::string& path) {
+  if (windows::injected_fault() != 0) return last_error();
   const std::optional<std::wstring> wide = wide_of(path);
   if (!wide) return FILE_NOT_FOUND;
   return DeleteFileW(wide->c_str()) ? 0 : last_error();
 }
 
 int rename_no_replace(const std::string& from, const std::string& to) {
+  if (windows::injected_fault() != 0) return last_error();
   const std::optional<std::wstring> wide_from = wide_of(from);
   const std::optional<std::wstring> wide_to = wide_of(to);
   if (!wide_from) return FILE_NOT_FOUND;
@@ -377,6 +420,7 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 }
 
 int rename_over(const std::string& from, const std::string& to) {
+  if (windows::injected_fault() != 0) return last_error();
   const std::optional<std::wstring> wide_from = wide_of(from);
   const std::optional<std::wstring> wide_to = wide_of(to);
   if (!wide_from) return FILE_NOT_FOUND;
@@ -400,17 +444,34 @@ bool process_exists(pid_t pid) {
 
 pid_t current_process_id() { return static_cast<pid_t>(GetCurrentProcessId()); }
 
-}  // namespace host
+int windows::injected_fault(bool transfers) {
+  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault();
+  if (!fault) return 0;
+  DWORD error = 0;
+  switch (*fault) {
+    case test_seams::Fault::disk_full:
+      error = ERROR_DISK_FULL;
+      break;
+    case test_seams::Fault::io_error:
+      error = ERROR_GEN_FAILURE;
+      break;
+    case test_seams::Fault::short_transfer:
+      return transfers ? SHORT_TRANSFER : 0;
+  }
+  SetLastError(error);
+  return static_cast<int>(error);
+}
 
-void test_seams::set_disk_space(std::int64_t bytes) { host::test_seam().disk_space_left = bytes; }
+void windows::before_create(const std::string& path) { file_seams::before_create(path); }
+
+void windows::before_open(const std::string& path) { file_seams::before_open(path); }
+
+int windows::directory_sync_error() {
+  const file_seams::State* seam = file_seams::state();
+  return seam != nullptr ? seam->directory_sync_error : 0;
+}
+
+}  // namespace host
 
 // Windows has no unnamed files: every copy is named from the start.
 void test_seams::set_unnamed_copies(bool) {}
-
-std::vector<std::string> test_seams::take_synced_paths() {
-  host::Seam& seam = host::test_seam();
-  seam.syncs_recorded = true;
-  std::vector<std::string> paths = std::move(seam.synced_paths);
-  seam.synced_paths.clear();
-  return paths;
-}

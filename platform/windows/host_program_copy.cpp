@@ -26,6 +26,7 @@
 #include "platform/dos/dos_errors.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/host_paths.h"
+#include "platform/windows/host_seam.h"
 #include "platform/windows/win_handles.h"
 
 namespace host {
@@ -65,6 +66,8 @@ Answer<PrivateCopy> make_private_copy(const std::string& dir, const std::string&
     const std::string name = join_path(dir, name_prefix + fresh_suffix());
     const std::optional<std::wstring> wide = wide_of(name);
     if (!wide) return {{}, dos::PATH_NOT_FOUND};
+    windows::before_create(name);
+    if (windows::injected_fault() != 0) return {{}, last_error()};
     // DELETE: the copy is renamed by this handle; no sharing: nobody else opens it.
     const HANDLE handle = CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                       nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
@@ -111,7 +114,12 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path,
   for (int number = 0; number < 100 && !aside; ++number) {
     const std::optional<std::wstring> candidate = wide_of(aside_prefix + std::to_string(number));
     if (!candidate) return dos::PATH_NOT_FOUND;
-    if (MoveFileExW(program->c_str(), candidate->c_str(), MOVEFILE_WRITE_THROUGH)) {
+    // Another viewer's new program, just put in place, is held without sharing until that
+    // viewer closes it: the later update waits, and its program is the one that stays.
+    if (windows::injected_fault() != 0) return last_error();
+    if (windows::retried_while_shared([&] {
+          return MoveFileExW(program->c_str(), candidate->c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
       aside = candidate;
     } else if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) {
       return last_error();
@@ -120,7 +128,8 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path,
   if (!aside) return dos::ACCESS_DENIED;
 
   const HANDLE handle = windows::handle_of(copy.fd);
-  if (!rename_by_handle(handle, full_program)) {
+  windows::before_create(program_path);
+  if (windows::injected_fault() != 0 || !rename_by_handle(handle, full_program)) {
     const int error = last_error();
     MoveFileExW(aside->c_str(), program->c_str(), MOVEFILE_WRITE_THROUGH);
     return error;
@@ -139,22 +148,23 @@ int put_in_place(PrivateCopy& copy, const std::string& program_path,
   return 0;
 }
 
-// Asked by making a file there that goes again at its close.
+// Windows tells whether a folder may be written only through its access list, which a
+// file's create answers best: no file is made to ask (a start would change the folder's
+// time). A folder that is there counts as writable; the update's own create of its copy
+// finds out, and fails with the system's answer where it may not.
 int may_write_in(const std::string& dir) {
-  const std::optional<std::wstring> probe = wide_of(join_path(dir, ".probe-" + fresh_suffix()));
-  if (!probe) return dos::PATH_NOT_FOUND;
-  const HANDLE handle =
-      CreateFileW(probe->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                  FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                  nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return last_error();
-  CloseHandle(handle);
-  return 0;
+  if (windows::injected_fault() != 0) return last_error();
+  const std::optional<std::wstring> wide = wide_of(dir.empty() ? "." : dir);
+  if (!wide) return dos::PATH_NOT_FOUND;
+  const DWORD attributes = GetFileAttributesW(wide->c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : dos::PATH_NOT_FOUND;
 }
 
 // A copy that its viewer still holds, or an old program file that a process still runs
 // from, refuses the removal (a sharing violation, access denied): it stays.
 bool remove_if_unlocked(const std::string& path) {
+  if (windows::injected_fault() != 0) return false;
   const std::optional<std::wstring> wide = wide_of(path);
   if (!wide) return false;
   const DWORD attributes = GetFileAttributesW(wide->c_str());

@@ -27,6 +27,23 @@ HANDLE release(int fd);
 std::optional<std::wstring> wide_of(std::string_view utf8);
 std::string utf8_of(std::wstring_view wide);
 
+// Another viewer's update holds the program file without sharing for a moment (its copy,
+// in the program's place, until its close): attempt() is tried again while it fails with a
+// sharing violation, for at most SHARING_WAIT_MS. Answers attempt()'s last answer, with
+// the last error as it left it.
+constexpr unsigned SHARING_WAIT_MS = 3000;
+template <class Attempt>
+auto retried_while_shared(Attempt attempt) {
+  const ULONGLONG until = GetTickCount64() + SHARING_WAIT_MS;
+  for (;;) {
+    auto answer = attempt();
+    if (answer || GetLastError() != ERROR_SHARING_VIOLATION || GetTickCount64() >= until) {
+      return answer;
+    }
+    Sleep(10);
+  }
+}
+
 // The full path of the program's own file, from GetModuleFileNameW; empty when it cannot
 // be read.
 std::string own_program_path();

@@ -12,6 +12,7 @@
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
 #include "support/menu_fixture.h"
+#include "support/tmpfs_mount.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -113,6 +114,69 @@ TEST(Pipeline, UpgradeOverAFileSizeLimitReportsTheShortCopy) {
   EXPECT_NE(r.err.find("Fatal Error: Can not write: MENU.EXE\n"), std::string::npos) << r.err;
   EXPECT_EQ(menu_fixture::read_file(w.file("MENU.BAK")), OLD_MENU);
   EXPECT_EQ(menu_fixture::read_file(w.file("MENU.EXE")).size(), 20u * 1024);
+}
+
+// Standard input and output closed: the first files the program opens would take their
+// numbers, and the export would go into the program's own wake-up pipe. They are the null
+// device instead, and what was meant for the output is reported lost.
+TEST(Pipeline, ClosedStandardStreamsTakeNoFile) {
+  tmux_harness::TempDir dir("pipeline");
+  const std::string vellix = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  const std::string before = file_bytes::read_all(vellix);
+  batch_run::Result r = batch_run::run({vellix, "--export", "-"},
+                                       {.workdir = dir.path(), .close_input = true,
+                                        .output = Output::closed});
+  EXPECT_EQ(r.exit_code, 7);
+  EXPECT_EQ(r.err, "Error: Unable to open: -\nvellix: standard output: Bad file descriptor\n");
+  EXPECT_TRUE(file_bytes::read_all(vellix) == before);
+  file_bytes::write_all(dir.path() + "/new.txt", "New title\r\n");
+  r = batch_run::run({vellix, "--import", "-"},
+                     {.workdir = dir.path(), .close_input = true, .output = Output::closed});
+  EXPECT_NE(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(file_bytes::read_all(vellix) == before);
+}
+
+// No descriptor left (ulimit -n) and a file system mounted read-only are reported as what
+// they are, run-time errors 4 and 150, never as a menu or a text file that is not there;
+// nothing is changed.
+TEST(Pipeline, SystemFailuresAreNotMissingFiles) {
+  tmpfs_test::TmpfsMount mount(64 << 20);
+  if (!mount.available()) GTEST_SKIP() << mount.why();
+  const std::string dir = mount.path();
+  menu_fixture::write_file(dir + "/MENU.EXE", OLD_MENU);
+  menu_fixture::write_file(dir + "/ZX.EXE", DISTRIBUTION);
+  file_bytes::write_all(dir + "/new.txt", "New title\r\n");
+  const std::string vellix = tmux_harness::copy_binary(VELLIX_BINARY, dir, "vellix");
+  const std::string zxxfer = tmux_harness::copy_binary(ZXXFER_BINARY, dir, "zxxfer");
+  const std::string program_before = file_bytes::read_all(vellix);
+  struct Case {
+    const char* what;
+    std::vector<std::string> argv;
+    bool read_only;
+    int exit_code;
+  };
+  // The programs hold their standard streams and their own file: four descriptors.
+  const std::vector<Case> cases = {
+      {"zxxfer, ulimit -n 4", {zxxfer, "menu"}, false, 4},
+      {"vellix --import, ulimit -n 4", {vellix, "--import", "new.txt"}, false, 4},
+      {"zxxfer, read-only", {zxxfer, "menu"}, true, 150},
+      {"vellix --import, read-only", {vellix, "--import", "new.txt"}, true, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.read_only && !mount.make_read_only()) GTEST_SKIP() << "no read-only remount";
+    batch_run::Options options{.workdir = dir};
+    if (!c.read_only) options.open_files_limit = 4;
+    const batch_run::Result r = batch_run::run(c.argv, options);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+    char line[32];
+    std::snprintf(line, sizeof line, "Runtime error %03d at ", c.exit_code);
+    EXPECT_NE(r.err.find(line), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Not Found"), std::string::npos) << r.err;
+    EXPECT_EQ(menu_fixture::read_file(dir + "/MENU.EXE"), OLD_MENU);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/MENU.BAK"));
+    EXPECT_TRUE(file_bytes::read_all(vellix) == program_before);
+  }
 }
 
 // vellix's writes take the paths of a full disk: the export's run-time error 101, after

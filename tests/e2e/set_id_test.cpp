@@ -134,4 +134,29 @@ TEST_F(SetIdCopy, ZxxferHasOnlyTheUsersRights) {
   }
 }
 
+// Another user's set-ID program in a directory that everyone may write: the update of a user
+// who may not give the new file the old one's owner installs it as the user's own, without
+// the set-ID bits, which would else lend that user's rights to whoever runs it.
+TEST_F(SetIdCopy, UpdateByAnotherUserDropsTheSetIdBits) {
+  tmux_harness::TempDir shared{"set-id-shared"};
+  ::chmod(shared.path().c_str(), 0777);
+  write_all(shared.path() + "/user.txt", "The user's title\r\n");
+  for (const SetIdMode& m : SET_ID_MODES) {
+    SCOPED_TRACE(m.what);
+    const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, shared.path(), "vellix");
+    ASSERT_EQ(::chown(program.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(program.c_str(), m.mode), 0);
+    const batch_run::Result r =
+        batch_run::run({program, "--import", "user.txt"}, {.workdir = shared.path(),
+                                                            .run_as_uid = OTHER_UID,
+                                                            .run_as_gid = OTHER_GID});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat(program.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, static_cast<uid_t>(OTHER_UID));
+    EXPECT_EQ(st.st_mode & 07777, 0755u) << std::oct << (st.st_mode & 07777);
+    std::filesystem::remove(program);
+  }
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +221,44 @@ TEST(VellixReadOnlyFileSystem, UpdateStopsWithWriteProtection) {
   EXPECT_TRUE(s->wait_exit());
   EXPECT_TRUE(read_all(program) == original);
   ::mount(nullptr, mount.path().c_str(), nullptr, MS_REMOUNT, nullptr);
+}
+
+// Another viewer's update puts its new program in place just after this one started, before
+// it read its own path (the kernel then names the file that runs "... (deleted)"). The run
+// still knows its program file, finds it replaced and stores nothing, saying so; the other
+// viewer's program is left as it is.
+TEST(VellixProgramFile, ReplacedRightAfterTheStartIsKnownAndLeftAlone) {
+  TempDir dir{"vellix-replaced"};
+  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  const std::string other = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "other");
+  write_all(dir.path() + "/new.txt", "New title\r\n");
+  const std::string other_bytes = read_all(other);
+  const std::string err_path = dir.path() + "/err.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execl(program.c_str(), program.c_str(), "--import", "new.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "held right after its exec";
+  std::filesystem::rename(other, program);  // the other viewer's update
+  ptrace(PTRACE_DETACH, child, nullptr, nullptr);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  const std::string err = read_all(err_path);
+  EXPECT_NE(err.find("Program file replaced since the start: document not stored!"),
+            std::string::npos)
+      << err;
+  EXPECT_TRUE(read_all(program) == other_bytes);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "e2e/vellix_screens.h"
 #include "support/file_bytes.h"
+#include "support/batch_run.h"
 #include "support/menu_fixture.h"
 #include "support/tmux_harness.h"
 #include "support/wine_run.h"
@@ -104,6 +105,57 @@ TEST_F(WineFiles, F6WritesTheLinuxExportsBytes) {
        "cd '" + windows.path() + "' && " + wine_run::command("./vellix.exe", "--export -")});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(written, exported);
+}
+
+// Names on the command line are read as the wide text they are, with the Linux build's
+// rules: a letter that code page 437 has names that letter (MENUΩ is not MENUO, whatever
+// the ANSI code page makes of it), and one it lacks is refused with 2, nothing touched.
+TEST_F(WineFiles, CommandLineNamesKeepTheirLetters) {
+  const menu_fixture::Bytes menu =
+      menu_fixture::make_file(60000, {{30000, menu_fixture::make_block({})}});
+  TempDir dir{"wine-names"};
+  menu_fixture::write_file(in(dir, "MENUO.EXE"), menu);
+  menu_fixture::write_file(in(dir, "ZX.EXE"), menu_fixture::make_distribution(90000, 45678));
+  tmux_harness::copy_binary(WINDOWS_ZXXFER, dir.path(), "zxxfer.exe");
+  struct Case {
+    const char* name;
+    int exit_code;
+  };
+  for (const Case& c : {Case{"MENU\u03A9", 7}, Case{"MENU\u65E5", 2}}) {
+    SCOPED_TRACE(c.name);
+    const std::string line =
+        wine_run::command("./zxxfer.exe", std::string("'") + c.name + "'") + " >/dev/null 2>&1";
+    EXPECT_EQ(run_in(dir.path(), line), c.exit_code);
+    EXPECT_TRUE(menu_fixture::read_file(in(dir, "MENUO.EXE")) == menu);
+    EXPECT_FALSE(std::filesystem::exists(in(dir, "MENUO.BAK")));
+  }
+}
+
+// A start makes no file in the program's folder to learn whether it may be written: the
+// folder keeps its time, as on Linux, which only asks.
+TEST_F(WineFiles, AStartMakesNoFileInTheProgramsFolder) {
+  TempDir dir{"wine-start"};
+  tmux_harness::copy_binary(WINDOWS_VELLIX, dir.path(), "vellix.exe");
+  struct stat before {};
+  ASSERT_EQ(stat(dir.path().c_str(), &before), 0);
+  ASSERT_EQ(run_in(dir.path(), wine_run::command("./vellix.exe", "--version") + " >/dev/null"), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(dir.path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"vellix.exe"});
+}
+
+// The export into a pipe whose reader is gone is the write error 101, as on Linux.
+TEST_F(WineFiles, ExportIntoAClosedPipeIs101) {
+  TempDir dir{"wine-pipe"};
+  const std::string program = tmux_harness::copy_binary(WINDOWS_VELLIX, dir.path(), "vellix.exe");
+  const batch_run::Result r = batch_run::run(
+      {"/usr/bin/env", "WINEPREFIX=" + wine_run::prefix(), "WINEDEBUG=-all",
+       "WINEDLLOVERRIDES=mscoree,mshtml=", "wine", program, "--export", "-"},
+      {.workdir = dir.path(), .output = batch_run::Output::closed_pipe});
+  EXPECT_EQ(r.exit_code, 101);
+  EXPECT_EQ(r.err.rfind("Runtime error 101 at ", 0), 0u) << r.err;
 }
 
 // The option forms under Windows: /? asks for the help, as Windows programs take it, and

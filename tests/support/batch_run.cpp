@@ -26,6 +26,7 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
   if (pid == 0) {
     const int input = options.pipe_input ? in_pipe[0] : open("/dev/null", O_RDONLY);
     dup2(input, 0);
+    if (options.close_input) close(0);
     switch (options.output) {
       case Output::pipe:
       case Output::closed_pipe:
@@ -43,6 +44,13 @@ Result run(const std::vector<std::string>& argv, const Options& options) {
       const rlimit limit{static_cast<rlim_t>(options.file_size_limit_bytes),
                          static_cast<rlim_t>(options.file_size_limit_bytes)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (options.open_files_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.open_files_limit),
+                         static_cast<rlim_t>(options.open_files_limit)};
+      // The descriptors the runner left open above the limit would use it up.
+      closefrom(3);
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
     }
     // No terminal is left to find: the program runs in a session of its own.
     setsid();

@@ -31,9 +31,11 @@ struct Options {
   std::string workdir;                                   // empty: the test's directory
   std::vector<std::pair<std::string, std::string>> env;  // set for the program
   bool pipe_input = false;                               // false: /dev/null
+  bool close_input = false;                              // no standard input at all
   std::string input;                                     // the pipe's bytes
   Output output = Output::pipe;
   std::int64_t file_size_limit_bytes = -1;  // ulimit -f; negative: none
+  std::int64_t open_files_limit = -1;       // ulimit -n; negative: none
   // The real and effective user and group of the program (all three ids of each, the
   // supplementary groups dropped); negative: the runner's own.
   std::int64_t run_as_uid = -1;

@@ -50,6 +50,12 @@ class TmpfsMount {
   const std::string& why() const { return why_; }
   const std::string& path() const { return dir_; }
 
+  // Mounts it again read-only: every write and create fails with EROFS from now on.
+  bool make_read_only() {
+    return mounted_ && ::mount("tmpfs", dir_.c_str(), "tmpfs",
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
+
   // The bytes still free.
   std::uint64_t free_bytes() const {
     struct statvfs st {};

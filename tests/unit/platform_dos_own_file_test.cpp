@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -327,6 +328,34 @@ TEST_F(DosOwnFileTest, CopiesInThisProcesssOwnIdGoUnlessHeld) {
   dos::remove_stale_program_copies(program_);
   ::close(held);
   EXPECT_EQ(leftovers(), std::vector<std::string>{prefix + "d4e5f6"});
+}
+
+// A leftover goes only where its owner is gone: one named with the id of a process that
+// runs stays though nobody holds it (that process may not have locked it yet), one of a
+// process that ended goes, and the copy this process makes is kept by its lock alone.
+TEST_F(DosOwnFileTest, StaleCopiesGoOnlyWhenTheirOwnerIsGone) {
+  start_program();  // a process that runs
+  pid_t ended = 0;
+  char arg0[] = "true";
+  char* argv[] = {arg0, nullptr};
+  ASSERT_EQ(posix_spawn(&ended, "/bin/true", nullptr, nullptr, argv, environ), 0);
+  ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+  const std::string running_copy = ".prog.update-" + std::to_string(pid_) + "-abc123";
+  const std::string ended_copy = ".prog.update-" + std::to_string(ended) + "-abc123";
+  dos_test::write_file(dir() / running_copy, "partial copy");
+  dos_test::write_file(dir() / ended_copy, "partial copy");
+  test_seams::set_unnamed_copies(false);
+  const host::Answer<host::PrivateCopy> own =
+      host::make_private_copy(dir().string(), ".prog.update-" + std::to_string(getpid()) + "-");
+  ASSERT_EQ(own.error, 0);
+  dos::remove_stale_program_copies(program_);
+  std::vector<std::string> expected = {running_copy, fs::path(own.value.name).filename()};
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> left = leftovers();
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, expected);
+  host::close_file(own.value.fd);
+  host::remove_name(own.value.name);
 }
 
 // An end with an exit code (a short write, a run-time error, a break) installs nothing.

@@ -252,6 +252,50 @@ TEST_F(UpgradeDriver, MenuNameTakenAfterTheRenameIsNeverWritten) {
   }
 }
 
+// In a shared directory another user may put something else under the backup's or the fresh
+// copy's name just before the block step opens it: a link to another file of the user's, or
+// a file of their own. The block steps open only the files the upgrade made: the run stops
+// with "Runtime error 005" at the open, and neither the other file nor the one put there is
+// written.
+TEST_F(UpgradeDriver, BlockStepsOpenOnlyTheFilesTheUpgradeMade) {
+  struct Case {
+    const char* what;
+    const char* name;  // the name whose file is replaced at its open
+    int open;          // which open of that name: the first of MENU.EXE is the existence test
+    bool as_link;
+  };
+  for (const Case& c : {Case{"backup, a link", "MENU.BAK", 1, true},
+                        Case{"backup, a file", "MENU.BAK", 1, false},
+                        Case{"fresh copy, a link", "MENU.EXE", 2, true},
+                        Case{"fresh copy, a file", "MENU.EXE", 2, false}}) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"MENU.EXE", "MENU.BAK", "OTHER.EXE", "PLANTED"}) fs::remove(name);
+    menu_fixture::write_file("MENU.EXE", OLD_MENU);
+    menu_fixture::write_file("OTHER.EXE", OLD_MENU);
+    menu_fixture::write_file("PLANTED", OLD_MENU);
+    bool replaced = false;
+    int opens = 0;
+    test_seams::set_before_open([&](const std::string& host_path) {
+      if (fs::path(host_path).filename() != c.name || ++opens != c.open) return;
+      replaced = true;
+      if (c.as_link) {
+        fs::remove(host_path);
+        fs::create_symlink(fs::current_path() / "OTHER.EXE", host_path);
+      } else {
+        fs::rename("PLANTED", host_path);
+      }
+    });
+    const RunResult r = run_zxxfer(Keys{ENTER} + typed("menu") + Keys{ENTER, ENTER});
+    test_seams::set_before_open({});
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(r.exit_code, 5);
+    EXPECT_NE(screen_text(r.final_screen).find("Runtime error 005 at 0002:0210."),
+              std::string::npos);
+    EXPECT_EQ(menu_fixture::read_file("OTHER.EXE"), OLD_MENU);
+    EXPECT_EQ(menu_fixture::read_file(c.name), OLD_MENU) << "what was put there is unchanged";
+  }
+}
+
 // ZX names the distribution copy itself: it becomes the backup, and then it is missing.
 TEST_F(UpgradeDriver, MenuNamedZx) {
   const RunResult r = run_zxxfer(Keys{ENTER} + typed("zx") + Keys{ENTER});

@@ -3,6 +3,8 @@
 // their messages and exit codes that leave the file as it was.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -84,8 +86,13 @@ class SelfUpdate : public ExchangeFixture {
 TEST_F(SelfUpdate, WritesTheDocumentIntoTheFoundRecord) {
   for (std::int32_t offset : {static_cast<std::int32_t>(RECORD_AT - 1), 0}) {
     write_bytes(program(), file_);
+    test_seams::set_own_path(program().string());  // the file that runs: this one
+    // The program file is never written in place: a hard link to it keeps the old bytes.
+    std::filesystem::remove(path("link"));
+    std::filesystem::create_hard_link(program(), path("link"));
     document.position_before_record = offset;
     ASSERT_EQ(run_store(), std::nullopt) << offset;
+    EXPECT_TRUE(read_bytes(path("link")) == file_);
     const DocumentRecord& rec = stored();
     ASSERT_EQ(after_.size(), file_.size());
     EXPECT_TRUE(std::equal(file_.begin(), file_.begin() + RECORD_AT, after_.begin()));
@@ -144,6 +151,7 @@ TEST_F(SelfUpdate, StoredPositionPastTheRecordOrNoRecord) {
     start_console({});
     const Bytes& before = c.record ? with_record : without_record;
     write_bytes(program(), before);
+    test_seams::set_own_path(program().string());  // the file that runs: this one
     document.position_before_record = c.offset;
     if (c.record) {
       EXPECT_EQ(run_store(), std::nullopt);
@@ -166,6 +174,37 @@ TEST_F(SelfUpdate, ReadOnlyProgramFileStopsWithAccessDenied) {
   EXPECT_EQ(run_store(), 5);
   EXPECT_TRUE(read_bytes(program()) == file_);
   EXPECT_NE(screen_text().find("Runtime error 005 at "), std::string::npos);
+}
+
+// Another program put another file under the program's name since the start (here one that
+// holds a record where the program's does, as a hostile user's might), or took the name
+// away: nothing is written, neither into that file nor in its place; the reason is on the
+// status row, and the run ends as a failed update does, with 7.
+TEST_F(SelfUpdate, ProgramFileReplacedSinceTheStartIsNotWritten) {
+  const std::string replaced = "Program file replaced since the start: document not stored!";
+  for (const bool removed : {false, true}) {
+    SCOPED_TRACE(removed ? "removed" : "renamed over");
+    write_bytes(program(), file_);
+    test_seams::set_own_path(program().string());
+    ASSERT_TRUE(dos::own_program_file_replaced() == false);
+    write_bytes(path("other"), file_);
+    struct stat other {};
+    ASSERT_EQ(::stat(path("other").c_str(), &other), 0);
+    std::filesystem::rename(path("other"), program());
+    if (removed) std::filesystem::remove(program());
+    document.position_before_record = static_cast<std::int32_t>(RECORD_AT - 1);
+    EXPECT_EQ(run_store(), 7);
+    EXPECT_NE(screen_text().find(replaced), std::string::npos);
+    if (!removed) {
+      EXPECT_TRUE(read_bytes(program()) == file_);
+      struct stat now {};
+      ASSERT_EQ(::stat(program().c_str(), &now), 0);
+      EXPECT_EQ(now.st_ino, other.st_ino) << "the other file is still the one there";
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_),
+                            std::filesystem::directory_iterator()),
+              removed ? 0 : 1);
+  }
 }
 
 // Without a known program file the update opens nothing and ends with 7.

@@ -112,6 +112,9 @@ TEST(HostErrorTable, ErrorsOfDisksThatCannotBeMadeHere) {
   const Case cases[] = {
       {ERROR_WRITE_PROTECT, dos::WRITE_PROTECTED},  {ERROR_NOT_READY, dos::DRIVE_NOT_READY},
       {ERROR_DISK_FULL, dos::DISK_WRITE_ERROR},     {ERROR_HANDLE_DISK_FULL, dos::DISK_WRITE_ERROR},
+      // A pipe whose reader is gone, as on Linux (EPIPE).
+      {ERROR_NO_DATA, dos::DISK_WRITE_ERROR},       {ERROR_BROKEN_PIPE, dos::DISK_WRITE_ERROR},
+      {ERROR_PIPE_NOT_CONNECTED, dos::DISK_WRITE_ERROR},
       {ERROR_NOT_SAME_DEVICE, dos::NOT_SAME_DEVICE}, {ERROR_CRC, dos::GENERAL_FAILURE},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,7 @@ namespace {
 
 // Opens the own file for reading and writing and writes TEXT at OFFSET; 0 when it went.
 unsigned long write_own_file(dos::UntypedFile& f) {
-  dos::assign_host_path(f, platform::own_path());
+  dos::assign_own_program_file(f);
   dos::reset(f, 1);
   if (dos::io_result() != 0) return 11;
   dos::seek(f, static_cast<std::int32_t>(OFFSET));
