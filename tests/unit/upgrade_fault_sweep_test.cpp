@@ -3,9 +3,8 @@
 // copy untouched, and a run that ends as a success has left the fresh copy whole with its
 // block and its date.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -34,8 +33,11 @@ using fault_sweep::FAULTS;
 using fault_sweep::FaultKind;
 
 std::int64_t mtime_of(const char* path) {
-  struct stat st {};
-  return stat(path, &st) == 0 ? st.st_mtim.tv_sec : -1;
+  std::error_code ec;
+  const fs::file_time_type when = fs::last_write_time(path, ec);
+  if (ec) return -1;
+  const auto since_epoch = std::chrono::file_clock::to_sys(when).time_since_epoch();
+  return std::chrono::floor<std::chrono::seconds>(since_epoch).count();
 }
 
 class UpgradeFaultSweep : public UpgradeRun {
@@ -49,8 +51,8 @@ class UpgradeFaultSweep : public UpgradeRun {
     for (const char* name : {"MENU.EXE", "MENU.BAK", "ZX.EXE"}) fs::remove(name);
     menu_fixture::write_file("MENU.EXE", OLD_MENU);
     menu_fixture::write_file("ZX.EXE", DISTRIBUTION);
-    struct timespec times[2] = {{DISTRIBUTION_TIME_S, 0}, {DISTRIBUTION_TIME_S, 0}};
-    utimensat(AT_FDCWD, "ZX.EXE", times, 0);
+    const std::chrono::sys_seconds when{std::chrono::seconds(DISTRIBUTION_TIME_S)};
+    fs::last_write_time("ZX.EXE", std::chrono::file_clock::from_sys(when));
   }
 
   // The upgrade of MENU as the terminal runs it after the prompt; a fatal box's wait for

@@ -26,6 +26,14 @@ constexpr std::size_t RECORD_AT = 9248;
 using fault_sweep::FAULTS;
 using fault_sweep::FaultKind;
 
+// The update's copy without a name until the rename (where the host has unnamed files),
+// and one named from the start.
+#ifdef _WIN32
+constexpr bool COPY_NAMINGS[] = {false};
+#else
+constexpr bool COPY_NAMINGS[] = {true, false};
+#endif
+
 class FaultSweep : public ExchangeFixture {
  protected:
   void TearDown() override {
@@ -39,7 +47,9 @@ class FaultSweep : public ExchangeFixture {
   // The names in the test's directory.
   std::vector<std::string> names() const {
     std::vector<std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_)) all.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      all.push_back(entry.path().filename().string());
+    }
     std::sort(all.begin(), all.end());
     return all;
   }
@@ -82,8 +92,10 @@ TEST_F(FaultSweep, UpdateLeavesTheOldOrTheNewProgramFile) {
     fs::permissions(program(), static_cast<fs::perms>(0755));
     test_seams::set_own_path(program().string());
   };
-  // The copy without a name until the rename, and one named from the start.
-  for (const bool unnamed : {true, false}) {
+  fresh_program();
+  // The mode it had (on Windows, whose files have none, what the read-only attribute gives).
+  const fs::perms mode = fs::status(program()).permissions();
+  for (const bool unnamed : COPY_NAMINGS) {
     test_seams::set_unnamed_copies(unnamed);
     fresh_program();
     const auto [clean_end, calls] = run_failing(0, Fault::io_error, [&] { return run_store(); });
@@ -98,12 +110,15 @@ TEST_F(FaultSweep, UpdateLeavesTheOldOrTheNewProgramFile) {
         fresh_program();
         const std::optional<int> ended =
             run_failing(call, kind.fault, [&] { return run_store(); }).first;
+        // The old file put aside on Windows goes with the last handle on it, the one held
+        // as the running program's until a real run ends.
+        test_seams::set_own_path(program().string());
         const Bytes after = read_bytes(program());
         const bool is_new = after == new_file;
         EXPECT_TRUE(is_new || after == old_file);
         EXPECT_EQ(ended == std::nullopt, is_new) << "ended with " << ended.value_or(0);
         EXPECT_EQ(names(), std::vector<std::string>{"vellix"}) << "no copy is left";
-        EXPECT_EQ(fs::status(program()).permissions(), static_cast<fs::perms>(0755));
+        EXPECT_EQ(fs::status(program()).permissions(), mode);
       }
     }
   }
