@@ -57,7 +57,7 @@ class UpgradeFaultSweep : public UpgradeRun {
 
   // The upgrade of MENU as the terminal runs it after the prompt; a fatal box's wait for
   // Enter is answered.
-  std::pair<RunResult, std::uint64_t> run_failing(std::uint64_t failing_call, Fault fault) {
+  std::pair<RunResult, fault_sweep::CountedCalls> run_failing(std::uint64_t failing_call, Fault fault) {
     upgrade::UpgradeState state;
     test_seams::set_failing_call(failing_call, fault);
     const RunResult r = run(Keys(4, ENTER), [&] {
@@ -66,7 +66,7 @@ class UpgradeFaultSweep : public UpgradeRun {
       upgrade::upgrade_menu(state);
       if (const int code = upgrade::exit_code_after_upgrade(state); code != 0) platform::halt(code);
     });
-    const std::uint64_t calls = test_seams::file_calls();
+    const fault_sweep::CountedCalls calls = fault_sweep::CountedCalls::now();
     test_seams::clear_failing_call();
     return {r, calls};
   }
@@ -77,9 +77,10 @@ TEST_F(UpgradeFaultSweep, OldMenuStaysWholeAndSuccessMeansDone) {
   const auto [clean, calls] = run_failing(0, Fault::io_error);
   ASSERT_EQ(clean.exit_code, -1);
   ASSERT_EQ(menu_fixture::read_file("MENU.EXE"), FRESH);
-  ASSERT_GT(calls, 10u);
+  ASSERT_GT(calls.all, 10u);
+  ASSERT_FALSE(calls.transfers.empty());
   for (const FaultKind& kind : FAULTS) {
-    for (std::uint64_t call = 1; call <= calls; ++call) {
+    for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
       SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(call));
       fresh_files();
       const RunResult r = run_failing(call, kind.fault).first;

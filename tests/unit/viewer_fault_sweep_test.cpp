@@ -55,14 +55,14 @@ class FaultSweep : public ExchangeFixture {
   }
 
   // Runs op with the call numbered failing_call meeting the fault (0: none); answers the
-  // run's end as the fixture's runs do, and the number of calls it made.
-  std::pair<std::optional<int>, std::uint64_t> run_failing(
+  // run's end as the fixture's runs do, and the calls it made.
+  std::pair<std::optional<int>, fault_sweep::CountedCalls> run_failing(
       std::uint64_t failing_call, Fault fault,
       const std::function<std::optional<int>()>& op) {
     start_console(Keys(8, keys::ENTER));
     test_seams::set_failing_call(failing_call, fault);
     const std::optional<int> ended = op();
-    const std::uint64_t calls = test_seams::file_calls();
+    const fault_sweep::CountedCalls calls = fault_sweep::CountedCalls::now();
     test_seams::clear_failing_call();
     return {ended, calls};
   }
@@ -102,9 +102,10 @@ TEST_F(FaultSweep, UpdateLeavesTheOldOrTheNewProgramFile) {
     ASSERT_EQ(clean_end, std::nullopt);
     const Bytes new_file = read_bytes(program());
     ASSERT_FALSE(new_file == old_file);
-    ASSERT_GT(calls, 5u);
+    ASSERT_GT(calls.all, 5u);
+    ASSERT_FALSE(calls.transfers.empty());
     for (const FaultKind& kind : FAULTS) {
-      for (std::uint64_t call = 1; call <= calls; ++call) {
+      for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
         SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + " copy, " + kind.name +
                      " at call " + std::to_string(call));
         fresh_program();
@@ -138,9 +139,10 @@ TEST_F(FaultSweep, ExportKeepsThePreviousExportWhole) {
   ASSERT_EQ(clean_end, std::nullopt);
   const std::string exported = read_text(path("vellix.TXT"));
   ASSERT_EQ(read_text(path("vellix.BAK")), previous);
-  ASSERT_GT(calls, 5u);
+  ASSERT_GT(calls.all, 5u);
+  ASSERT_FALSE(calls.transfers.empty());
   for (const FaultKind& kind : FAULTS) {
-    for (std::uint64_t call = 1; call <= calls; ++call) {
+    for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
       SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(call));
       fresh_files();
       answered_key_.reset();
