@@ -244,6 +244,22 @@ Answer<Opened> open_existing(const std::string& path, bool for_writing) {
   return answer;
 }
 
+namespace {
+
+// A create's last steps: the gap before it (where a test takes the name as another user
+// could), an injected fault, then the open, which never follows a link.
+Answer<Opened> open_to_create(const std::string& path, bool for_reading_too, int how) {
+  before_create(path);
+  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
+  return created(::open(path.c_str(),
+                        (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | how | O_NOFOLLOW |
+                            O_NONBLOCK | O_CLOEXEC,
+                        0666),
+                 path);
+}
+
+}  // namespace
+
 Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too) {
   const Answer<FileInfo> there = info_of(path, false);
   if (there.error == 0 && !there.value.regular && !there.value.symlink)
@@ -252,25 +268,13 @@ Answer<Opened> create_or_truncate(const std::string& path, bool for_reading_too)
     note_error(ACCESS_DENIED, there.value.symlink ? std::strerror(ELOOP) : std::strerror(EACCES));
     return {{}, ACCESS_DENIED};  // a link or a read-only file
   }
-  before_create(path);
-  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   // O_NOFOLLOW: a link put there since the look is refused too (ELOOP).
-  return created(::open(path.c_str(),
-                        (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC | O_NOFOLLOW |
-                            O_NONBLOCK | O_CLOEXEC,
-                        0666),
-                 path);
+  return open_to_create(path, for_reading_too, O_TRUNC);
 }
 
 Answer<Opened> create_new(const std::string& path, bool for_reading_too) {
-  before_create(path);
-  if (const int fault = injected_fault(); fault != 0) return {{}, dos_error(fault, path)};
   // O_EXCL fails on any name there, a dangling link too, and never follows a link.
-  return created(::open(path.c_str(),
-                        (for_reading_too ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW |
-                            O_NONBLOCK | O_CLOEXEC,
-                        0666),
-                 path);
+  return open_to_create(path, for_reading_too, O_EXCL);
 }
 
 // A close that fails has still let the descriptor go.
