@@ -153,7 +153,7 @@ void note_synced(int fd) {
 // A short transfer answers SHORT_TRANSFER to the reads and writes, and nothing to the rest.
 constexpr int SHORT_TRANSFER = -1;
 int injected_fault(bool transfers = false) {
-  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault();
+  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault(transfers);
   if (!fault) return 0;
   switch (*fault) {
     case test_seams::Fault::disk_full:

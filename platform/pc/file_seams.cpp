@@ -20,10 +20,12 @@ State& test_state() {
 
 State* state() { return installed_state; }
 
-std::optional<test_seams::Fault> next_call_fault() {
+std::optional<test_seams::Fault> next_call_fault(bool transfers) {
   State* s = installed_state;
   if (s == nullptr || !s->counting_calls) return std::nullopt;
-  if (++s->calls != s->failing_call) return std::nullopt;
+  ++s->calls;
+  if (transfers) s->transfer_calls.push_back(s->calls);
+  if (s->calls != s->failing_call) return std::nullopt;
   return s->fault;
 }
 
@@ -85,11 +87,14 @@ void test_seams::set_failing_call(std::uint64_t failing_call, Fault fault) {
   platform::file_seams::State& state = test_state();
   state.counting_calls = true;
   state.calls = 0;
+  state.transfer_calls.clear();
   state.failing_call = failing_call;
   state.fault = fault;
 }
 
 std::uint64_t test_seams::file_calls() { return test_state().calls; }
+
+std::vector<std::uint64_t> test_seams::transfer_calls() { return test_state().transfer_calls; }
 
 void test_seams::clear_failing_call() {
   platform::file_seams::State& state = test_state();

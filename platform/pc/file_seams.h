@@ -26,14 +26,16 @@ struct State {
   int directory_sync_error = 0;  // DOS error of every directory flush; 0: none
   bool counting_calls = false;
   std::uint64_t calls = 0;
+  std::vector<std::uint64_t> transfer_calls;  // the numbers of the counted reads and writes
   std::uint64_t failing_call = 0;
   test_seams::Fault fault = test_seams::Fault::io_error;
 };
 
 // The state a test set; null while none did.
 State* state();
-// Counts the file call now made and answers the fault it meets, if any.
-std::optional<test_seams::Fault> next_call_fault();
+// Counts the file call now made, noted as a transfer where it reads or writes bytes, and
+// answers the fault it meets, if any.
+std::optional<test_seams::Fault> next_call_fault(bool transfers);
 // The moments before a create by name and before an open of an existing file by name.
 void before_create(const std::string& path);
 void before_open(const std::string& path);

@@ -70,6 +70,9 @@ enum class Fault { disk_full, io_error, short_transfer };
 void set_failing_call(std::uint64_t failing_call, Fault fault);
 // The file calls counted since the last set_failing_call.
 std::uint64_t file_calls();
+// The numbers of those that read or wrote bytes: the only calls that a short transfer
+// changes.
+std::vector<std::uint64_t> transfer_calls();
 // No more counting and no fault.
 void clear_failing_call();
 // The calls that give up a set-ID privilege answer success and change nothing (as a

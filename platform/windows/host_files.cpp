@@ -445,7 +445,7 @@ bool process_exists(pid_t pid) {
 pid_t current_process_id() { return static_cast<pid_t>(GetCurrentProcessId()); }
 
 int windows::injected_fault(bool transfers) {
-  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault();
+  const std::optional<test_seams::Fault> fault = file_seams::next_call_fault(transfers);
   if (!fault) return 0;
   DWORD error = 0;
   switch (*fault) {

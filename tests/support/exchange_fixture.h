@@ -5,8 +5,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include "platform/pc/headless_presenter.h"
 #include "platform/pc/program.h"
 #include "viewer/exchange.h"
+#include "support/temp_dir.h"
 #include "support/viewer_document.h"
 #include "viewer/record.h"
 #include "viewer/selfupdate.h"
@@ -66,9 +65,8 @@ class ExchangeFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     std::memcpy(&saved_record_, &document, sizeof document);
-    char templ[] = "/tmp/vellix-exchange-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    dir_ = temp_dir::make("vellix-exchange");
+    ASSERT_FALSE(dir_.empty());
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     test_seams::set_halt_throws(true);
@@ -138,7 +136,8 @@ class ExchangeFixture : public ::testing::Test {
 
 // Makes a file read-only in DOS's sense: no write permission bit at all.
 inline void make_read_only(const std::filesystem::path& p) {
-  ::chmod(p.c_str(), 0444);
+  using std::filesystem::perms;
+  std::filesystem::permissions(p, perms::owner_read | perms::group_read | perms::others_read);
 }
 
 }  // namespace exchange_test

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "platform/pc/console.h"
 #include "platform/pc/headless_presenter.h"
 #include "platform/pc/program.h"
+#include "support/temp_dir.h"
 
 namespace upgrade_test {
 
@@ -71,9 +71,8 @@ class UpgradeRun : public ::testing::Test {
  protected:
   void SetUp() override {
     old_dir_ = std::filesystem::current_path();
-    char pattern[] = "/tmp/zxxfer-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = temp_dir::make("zxxfer-test");
+    ASSERT_FALSE(dir_.empty());
     std::filesystem::current_path(dir_);
     test_seams::set_halt_throws(true);
     test_seams::reset_break();

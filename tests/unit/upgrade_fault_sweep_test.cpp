@@ -3,9 +3,8 @@
 // copy untouched, and a run that ends as a success has left the fresh copy whole with its
 // block and its date.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -34,8 +33,11 @@ using fault_sweep::FAULTS;
 using fault_sweep::FaultKind;
 
 std::int64_t mtime_of(const char* path) {
-  struct stat st {};
-  return stat(path, &st) == 0 ? st.st_mtim.tv_sec : -1;
+  std::error_code ec;
+  const fs::file_time_type when = fs::last_write_time(path, ec);
+  if (ec) return -1;
+  const auto since_epoch = std::chrono::file_clock::to_sys(when).time_since_epoch();
+  return std::chrono::floor<std::chrono::seconds>(since_epoch).count();
 }
 
 class UpgradeFaultSweep : public UpgradeRun {
@@ -49,13 +51,13 @@ class UpgradeFaultSweep : public UpgradeRun {
     for (const char* name : {"MENU.EXE", "MENU.BAK", "ZX.EXE"}) fs::remove(name);
     menu_fixture::write_file("MENU.EXE", OLD_MENU);
     menu_fixture::write_file("ZX.EXE", DISTRIBUTION);
-    struct timespec times[2] = {{DISTRIBUTION_TIME_S, 0}, {DISTRIBUTION_TIME_S, 0}};
-    utimensat(AT_FDCWD, "ZX.EXE", times, 0);
+    const std::chrono::sys_seconds when{std::chrono::seconds(DISTRIBUTION_TIME_S)};
+    fs::last_write_time("ZX.EXE", std::chrono::file_clock::from_sys(when));
   }
 
   // The upgrade of MENU as the terminal runs it after the prompt; a fatal box's wait for
   // Enter is answered.
-  std::pair<RunResult, std::uint64_t> run_failing(std::uint64_t failing_call, Fault fault) {
+  std::pair<RunResult, fault_sweep::CountedCalls> run_failing(std::uint64_t failing_call, Fault fault) {
     upgrade::UpgradeState state;
     test_seams::set_failing_call(failing_call, fault);
     const RunResult r = run(Keys(4, ENTER), [&] {
@@ -64,7 +66,7 @@ class UpgradeFaultSweep : public UpgradeRun {
       upgrade::upgrade_menu(state);
       if (const int code = upgrade::exit_code_after_upgrade(state); code != 0) platform::halt(code);
     });
-    const std::uint64_t calls = test_seams::file_calls();
+    const fault_sweep::CountedCalls calls = fault_sweep::CountedCalls::now();
     test_seams::clear_failing_call();
     return {r, calls};
   }
@@ -75,9 +77,10 @@ TEST_F(UpgradeFaultSweep, OldMenuStaysWholeAndSuccessMeansDone) {
   const auto [clean, calls] = run_failing(0, Fault::io_error);
   ASSERT_EQ(clean.exit_code, -1);
   ASSERT_EQ(menu_fixture::read_file("MENU.EXE"), FRESH);
-  ASSERT_GT(calls, 10u);
+  ASSERT_GT(calls.all, 10u);
+  ASSERT_FALSE(calls.transfers.empty());
   for (const FaultKind& kind : FAULTS) {
-    for (std::uint64_t call = 1; call <= calls; ++call) {
+    for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
       SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(call));
       fresh_files();
       const RunResult r = run_failing(call, kind.fault).first;

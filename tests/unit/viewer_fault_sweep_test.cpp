@@ -26,6 +26,14 @@ constexpr std::size_t RECORD_AT = 9248;
 using fault_sweep::FAULTS;
 using fault_sweep::FaultKind;
 
+// The update's copy without a name until the rename (where the host has unnamed files),
+// and one named from the start.
+#ifdef _WIN32
+constexpr bool COPY_NAMINGS[] = {false};
+#else
+constexpr bool COPY_NAMINGS[] = {true, false};
+#endif
+
 class FaultSweep : public ExchangeFixture {
  protected:
   void TearDown() override {
@@ -39,20 +47,22 @@ class FaultSweep : public ExchangeFixture {
   // The names in the test's directory.
   std::vector<std::string> names() const {
     std::vector<std::string> all;
-    for (const auto& entry : fs::directory_iterator(dir_)) all.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      all.push_back(entry.path().filename().string());
+    }
     std::sort(all.begin(), all.end());
     return all;
   }
 
   // Runs op with the call numbered failing_call meeting the fault (0: none); answers the
-  // run's end as the fixture's runs do, and the number of calls it made.
-  std::pair<std::optional<int>, std::uint64_t> run_failing(
+  // run's end as the fixture's runs do, and the calls it made.
+  std::pair<std::optional<int>, fault_sweep::CountedCalls> run_failing(
       std::uint64_t failing_call, Fault fault,
       const std::function<std::optional<int>()>& op) {
     start_console(Keys(8, keys::ENTER));
     test_seams::set_failing_call(failing_call, fault);
     const std::optional<int> ended = op();
-    const std::uint64_t calls = test_seams::file_calls();
+    const fault_sweep::CountedCalls calls = fault_sweep::CountedCalls::now();
     test_seams::clear_failing_call();
     return {ended, calls};
   }
@@ -82,28 +92,34 @@ TEST_F(FaultSweep, UpdateLeavesTheOldOrTheNewProgramFile) {
     fs::permissions(program(), static_cast<fs::perms>(0755));
     test_seams::set_own_path(program().string());
   };
-  // The copy without a name until the rename, and one named from the start.
-  for (const bool unnamed : {true, false}) {
+  fresh_program();
+  // The mode it had (on Windows, whose files have none, what the read-only attribute gives).
+  const fs::perms mode = fs::status(program()).permissions();
+  for (const bool unnamed : COPY_NAMINGS) {
     test_seams::set_unnamed_copies(unnamed);
     fresh_program();
     const auto [clean_end, calls] = run_failing(0, Fault::io_error, [&] { return run_store(); });
     ASSERT_EQ(clean_end, std::nullopt);
     const Bytes new_file = read_bytes(program());
     ASSERT_FALSE(new_file == old_file);
-    ASSERT_GT(calls, 5u);
+    ASSERT_GT(calls.all, 5u);
+    ASSERT_FALSE(calls.transfers.empty());
     for (const FaultKind& kind : FAULTS) {
-      for (std::uint64_t call = 1; call <= calls; ++call) {
+      for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
         SCOPED_TRACE(std::string(unnamed ? "unnamed" : "named") + " copy, " + kind.name +
                      " at call " + std::to_string(call));
         fresh_program();
         const std::optional<int> ended =
             run_failing(call, kind.fault, [&] { return run_store(); }).first;
+        // The old file put aside on Windows goes with the last handle on it, the one held
+        // as the running program's until a real run ends.
+        test_seams::set_own_path(program().string());
         const Bytes after = read_bytes(program());
         const bool is_new = after == new_file;
         EXPECT_TRUE(is_new || after == old_file);
         EXPECT_EQ(ended == std::nullopt, is_new) << "ended with " << ended.value_or(0);
         EXPECT_EQ(names(), std::vector<std::string>{"vellix"}) << "no copy is left";
-        EXPECT_EQ(fs::status(program()).permissions(), static_cast<fs::perms>(0755));
+        EXPECT_EQ(fs::status(program()).permissions(), mode);
       }
     }
   }
@@ -123,9 +139,10 @@ TEST_F(FaultSweep, ExportKeepsThePreviousExportWhole) {
   ASSERT_EQ(clean_end, std::nullopt);
   const std::string exported = read_text(path("vellix.TXT"));
   ASSERT_EQ(read_text(path("vellix.BAK")), previous);
-  ASSERT_GT(calls, 5u);
+  ASSERT_GT(calls.all, 5u);
+  ASSERT_FALSE(calls.transfers.empty());
   for (const FaultKind& kind : FAULTS) {
-    for (std::uint64_t call = 1; call <= calls; ++call) {
+    for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
       SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(call));
       fresh_files();
       answered_key_.reset();

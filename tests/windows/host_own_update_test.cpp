@@ -12,6 +12,7 @@
 #include "platform/dos/host_files.h"
 #include "platform/pc/program.h"
 #include "platform/testing/seams.h"
+#include "support/fault_kinds.h"
 
 namespace {
 
@@ -79,16 +80,16 @@ class HostOwnUpdateTest : public windows_test::TempDirTest {
 TEST_F(HostOwnUpdateTest, EveryFailingCallLeavesTheOldOrTheNewProgram) {
   test_seams::set_failing_call(0, Fault::io_error);
   ASSERT_EQ(update(), 0);
-  const std::uint64_t calls = test_seams::file_calls();
+  const fault_sweep::CountedCalls calls = fault_sweep::CountedCalls::now();
   test_seams::clear_failing_call();
   ASSERT_EQ(read_file(program_), new_program());
-  ASSERT_GT(calls, 5u);
-  for (const Fault fault : {Fault::disk_full, Fault::io_error, Fault::short_transfer}) {
-    for (std::uint64_t call = 1; call <= calls; ++call) {
-      SCOPED_TRACE("fault " + std::to_string(static_cast<int>(fault)) + " at call " +
-                   std::to_string(call));
+  ASSERT_GT(calls.all, 5u);
+  ASSERT_FALSE(calls.transfers.empty());
+  for (const fault_sweep::FaultKind& kind : fault_sweep::FAULTS) {
+    for (const std::uint64_t call : fault_sweep::calls_for(kind, calls)) {
+      SCOPED_TRACE(std::string(kind.name) + " at call " + std::to_string(call));
       fresh_program();
-      test_seams::set_failing_call(call, fault);
+      test_seams::set_failing_call(call, kind.fault);
       const int result = update();
       test_seams::clear_failing_call();
       // The old file, put aside, goes with the last handle on it: the one held as the
