@@ -117,10 +117,11 @@ configure-san: deps-test
 	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
 
 # The Windows build stamps its vellix.exe with the native build's stamp_record.
+# Release: the tests under wine need no debug information (it was 94 % of each .exe).
 configure-win: configure deps-test
 	cmake --build $(BUILD) --target stamp_record -j $(JOBS)
 	@test -f $(WIN_BUILD)/CMakeCache.txt || cmake -S . -B $(WIN_BUILD) \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
 	  -DHOST_STAMP_RECORD=$(abspath $(BUILD))/viewer/stamp_record
 
 # The release artefacts in dist/, each from a clean build of the committed tree (see
