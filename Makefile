@@ -54,7 +54,10 @@ test: configure-san
 	fi; \
 	exit $$status
 
-sanitized: configure-san
+# The checking tree's end-to-end tests are the normal tree's test program, run on the
+# checking tree's programs: it is built here too.
+sanitized: configure-san configure-all
+	cmake --build $(BUILD) -j $(JOBS) --target e2e_tests
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 
 # Cross-builds $(WIN_BUILD)/vellix.exe and $(WIN_BUILD)/zxxfer.exe, and the Windows tests.
@@ -114,7 +117,8 @@ configure-all: deps-test configure
 
 configure-san: deps-test
 	@test -f $(SAN_BUILD)/CMakeCache.txt || CC="$(SAN_CC)" CXX="$(SAN_CXX)" \
-	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+	  cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON \
+	  -DNORMAL_BUILD_DIR=$(abspath $(BUILD))
 
 # The Windows build stamps its vellix.exe with the native build's stamp_record.
 # Release: the tests under wine need no debug information (it was 94 % of each .exe).

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/program_paths.h"
 #include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
@@ -30,14 +31,14 @@ struct ProgramOnPty : pty_terminal::ProgramOnPty {
 // ESC [ 27 u, Alt-x under the protocol is a key of its own, and the mode is popped on the
 // alternate screen.
 TEST(KeyboardProtocol, TurnedOnWhereTheTerminalSpeaksItAndPoppedAtTheEnd) {
-  for (const char* binary : {VELLIX_BINARY, CONSOLE_DEMO_BINARY}) {
+  for (const char* binary : {program_paths::vellix(), program_paths::console_demo()}) {
     ProgramOnPty run(binary);
     PtyTerminal& t = run.terminal;
     ASSERT_TRUE(t.read_until(QUERY)) << binary;
     t.send("\x1b[?0u\x1b[?62;22c");
     ASSERT_TRUE(t.read_until(PUSH)) << binary;
     // Alt-x under the protocol: the demo shows its code, the viewer beeps.
-    if (binary == std::string(CONSOLE_DEMO_BINARY)) {
+    if (binary == std::string(program_paths::console_demo())) {
       t.send("\x1b[120;3u");
       EXPECT_TRUE(t.read_until("00 2D"));
     } else {
@@ -58,7 +59,7 @@ TEST(KeyboardProtocol, TurnedOnWhereTheTerminalSpeaksItAndPoppedAtTheEnd) {
 // A terminal that answers only the attributes query never gets the mode; Esc still ends
 // the program after its short wait.
 TEST(KeyboardProtocol, LeftOffWhereTheTerminalDoesNotAnswerIt) {
-  ProgramOnPty run(VELLIX_BINARY);
+  ProgramOnPty run(program_paths::vellix());
   PtyTerminal& t = run.terminal;
   ASSERT_TRUE(t.read_until(QUERY));
   t.send("\x1b[?62;22c");
@@ -72,7 +73,7 @@ TEST(KeyboardProtocol, LeftOffWhereTheTerminalDoesNotAnswerIt) {
 // begun to answer, is still an answer: no Esc, the viewer stays and takes the next key (a
 // beep).
 TEST(KeyboardProtocol, AnAnswerCutAfterItsEscIsNoKey) {
-  ProgramOnPty run(VELLIX_BINARY);
+  ProgramOnPty run(program_paths::vellix());
   PtyTerminal& t = run.terminal;
   ASSERT_TRUE(t.read_until(QUERY));
   t.send("\x1b[?1u\x1b");

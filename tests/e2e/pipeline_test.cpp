@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
@@ -84,9 +85,9 @@ TEST(Pipeline, PrintingOptionsFailWhenTheirOutputIsLost) {
   tmux_harness::TempDir dir("pipeline");
   menu_fixture::write_file(dir.path() + "/MENU.EXE", OLD_MENU);
   const std::vector<Program> programs = {
-      {"vellix", tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix"),
+      {"vellix", tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix"),
        {{"--help"}, {"--version"}}},
-      {"zxxfer", tmux_harness::copy_binary(ZXXFER_BINARY, dir.path(), "zxxfer"),
+      {"zxxfer", tmux_harness::copy_binary(program_paths::zxxfer(), dir.path(), "zxxfer"),
        {{"--help"}, {"--version"}, {"--show", "MENU.EXE"}}},
   };
   for (const Program& program : programs) {
@@ -121,7 +122,7 @@ TEST(Pipeline, UpgradeOverAFileSizeLimitReportsTheShortCopy) {
 // device instead, and what was meant for the output is reported lost.
 TEST(Pipeline, ClosedStandardStreamsTakeNoFile) {
   tmux_harness::TempDir dir("pipeline");
-  const std::string vellix = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  const std::string vellix = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   const std::string before = file_bytes::read_all(vellix);
   batch_run::Result r = batch_run::run({vellix, "--export", "-"},
                                        {.workdir = dir.path(), .close_input = true,
@@ -146,8 +147,8 @@ TEST(Pipeline, SystemFailuresAreNotMissingFiles) {
   menu_fixture::write_file(dir + "/MENU.EXE", OLD_MENU);
   menu_fixture::write_file(dir + "/ZX.EXE", DISTRIBUTION);
   file_bytes::write_all(dir + "/new.txt", "New title\r\n");
-  const std::string vellix = tmux_harness::copy_binary(VELLIX_BINARY, dir, "vellix");
-  const std::string zxxfer = tmux_harness::copy_binary(ZXXFER_BINARY, dir, "zxxfer");
+  const std::string vellix = tmux_harness::copy_binary(program_paths::vellix(), dir, "vellix");
+  const std::string zxxfer = tmux_harness::copy_binary(program_paths::zxxfer(), dir, "zxxfer");
   const std::string program_before = file_bytes::read_all(vellix);
   struct Case {
     const char* what;
@@ -201,7 +202,7 @@ TEST(Pipeline, VellixWritesFailLikeAFullDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tmux_harness::TempDir dir("pipeline");
-    const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+    const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
     file_bytes::write_all(dir.path() + "/vellix.TXT", "the older export\r\n");
     file_bytes::write_all(dir.path() + "/new.txt", "New title\r\n");
     const std::string before = file_bytes::read_all(program);

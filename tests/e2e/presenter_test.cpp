@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "e2e/program_paths.h"
 #include "support/cp437_glyph_rows.h"
 #include "support/tmux_harness.h"
 
@@ -21,7 +22,7 @@ using tmux_harness::Session;
 using tmux_harness::SessionOptions;
 using tmux_harness::TempDir;
 
-const std::string DEMO = CONSOLE_DEMO_BINARY;
+const std::string DEMO = program_paths::console_demo();
 const std::string NOTICE = "Please make the terminal at least 80x24";
 
 std::string pad(const std::string& utf8, int glyphs) {

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
 #include "e2e/zxxfer_e2e.h"
@@ -619,7 +620,7 @@ TEST_P(RandomInput, NoCrashNoHangTerminalGivenBack) {
       40000, {{30000, menu_fixture::make_block({})}});
   const menu_fixture::Bytes distribution = menu_fixture::make_distribution(50000, 20000);
   if (c.place == Place::VellixPage) {
-    program = tmux_harness::copy_binary(VELLIX_BINARY, vellix_dir.path(), "vellix");
+    program = tmux_harness::copy_binary(program_paths::vellix(), vellix_dir.path(), "vellix");
     original_program = read_all(program);
     write_all(vellix_dir.path() + "/vellix.TXT", prepared_text());
     workdir = vellix_dir.path();
@@ -800,7 +801,7 @@ TEST_P(HangUpTest, EndsPromptlyAndLeavesTheFilesWhole) {
       40000, {{30000, menu_fixture::make_block({})}});
   const menu_fixture::Bytes distribution = menu_fixture::make_distribution(50000, 20000);
   if (c.place == Place::VellixPage) {
-    original = read_all(tmux_harness::copy_binary(VELLIX_BINARY, vellix_dir.path(), "vellix"));
+    original = read_all(tmux_harness::copy_binary(program_paths::vellix(), vellix_dir.path(), "vellix"));
     write_all(vellix_dir.path() + "/vellix.TXT", prepared_text());
     workdir = vellix_dir.path();
     command = "./vellix";
@@ -881,7 +882,7 @@ INSTANTIATE_TEST_SUITE_P(Places, HangUpTest, ::testing::ValuesIn(HANGUPS),
 // update. The program ends, no copy stays, and the file holds the old or the new document.
 TEST(HangUpDuringTheUpdate, LeavesTheOldOrTheNewProgramFile) {
   TempDir dir("robust-update");
-  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   const std::string original = read_all(program);
   int copies_seen = 0;
   for (int delay_ms : {-1, -1, -1, 0, 5, 15, 30}) {

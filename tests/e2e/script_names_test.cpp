@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
 #include "support/menu_fixture.h"
@@ -56,7 +57,7 @@ TEST(ScriptNames, VellixFileNamesTheFileItSpells) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.args[0] + " " + c.args[1]);
     tmux_harness::TempDir dir("script-names");
-    tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+    tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
     for (const std::string& name : c.files) write_all(dir.path() + "/" + name, TEXT);
     const std::string program = read_all(dir.path() + "/vellix");
 
@@ -94,7 +95,7 @@ TEST(ScriptNames, ZxxferNameNeverUpgradesAnotherMenu) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.name);
     tmux_harness::TempDir dir("script-names");
-    tmux_harness::copy_binary(ZXXFER_BINARY, dir.path(), "zxxfer");
+    tmux_harness::copy_binary(program_paths::zxxfer(), dir.path(), "zxxfer");
     const std::string d = dir.path() + "/";
     const std::vector<std::string> others = {"MENU.EXE", "MEN.EXE"};
     for (const std::string& other : others) menu_fixture::write_file(d + other, old_menu);
@@ -128,7 +129,7 @@ TEST(ScriptNames, NamesInTheLocalesOwnEncoding) {
 
   tmux_harness::TempDir dir("script-names");
   const std::string d = dir.path() + "/";
-  tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "n\xF6tes");
+  tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "n\xF6tes");
   write_all(d + "\xE9.txt", TEXT);
   const auto run_notes = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv = {d + "n\xF6tes"};

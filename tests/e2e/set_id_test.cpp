@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
 #include "support/menu_fixture.h"
@@ -93,7 +94,7 @@ TEST_F(SetIdCopy, VellixHasOnlyTheUsersRights) {
        "Runtime error 005 at "},
   };
   for (const SetIdMode& m : SET_ID_MODES) {
-    const std::string program = set_id_copy(VELLIX_BINARY, "vellix", m.mode);
+    const std::string program = set_id_copy(program_paths::vellix(), "vellix", m.mode);
     const std::string before = read_all(program);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(m.what) + ": " + c.what);
@@ -119,7 +120,7 @@ TEST_F(SetIdCopy, ZxxferHasOnlyTheUsersRights) {
   menu_fixture::write_file(work_.path() + "/ZX.EXE", menu_fixture::make_distribution(90000, 45678));
   for (const SetIdMode& m : SET_ID_MODES) {
     SCOPED_TRACE(m.what);
-    const std::string program = set_id_copy(ZXXFER_BINARY, "zxxfer", m.mode);
+    const std::string program = set_id_copy(program_paths::zxxfer(), "zxxfer", m.mode);
     // The menu of root's is not found: the user could not open it for writing.
     batch_run::Result r = run_as_other(program, {root_file("MENU")});
     EXPECT_EQ(r.exit_code, 7);
@@ -143,7 +144,7 @@ TEST_F(SetIdCopy, UpdateByAnotherUserDropsTheSetIdBits) {
   write_all(shared.path() + "/user.txt", "The user's title\r\n");
   for (const SetIdMode& m : SET_ID_MODES) {
     SCOPED_TRACE(m.what);
-    const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, shared.path(), "vellix");
+    const std::string program = tmux_harness::copy_binary(program_paths::vellix(), shared.path(), "vellix");
     ASSERT_EQ(::chown(program.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(program.c_str(), m.mode), 0);
     const batch_run::Result r =

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/file_bytes.h"
 #include "support/menu_fixture.h"
@@ -43,7 +44,7 @@ TEST(StatusBeforeStep, VellixShowsTheStepWhileItsCallIsHeld) {
     SCOPED_TRACE(c.what);
     tmux_harness::TempDir dir("vellix-held");
     const std::string program =
-        tmux_harness::copy_binary(VELLIX_HELD_CALL_BINARY, dir.path(), "vellix");
+        tmux_harness::copy_binary(program_paths::vellix_held_call(), dir.path(), "vellix");
     file_bytes::write_all(dir.path() + "/vellix.TXT", "Held title\r\nline 1\r\n");
     Session s({.command = "./vellix",
                .workdir = dir.path(),
@@ -68,7 +69,7 @@ TEST(StatusBeforeStep, VellixShowsTheStepWhileItsCallIsHeld) {
 TEST(StatusBeforeStep, ZxxferShowsTheRenamingLineWhileTheRenameIsHeld) {
   using namespace zxxfer_e2e;
   Workspace w;
-  w.binary = tmux_harness::copy_binary(ZXXFER_HELD_CALL_BINARY, w.dir.path(), "zxxfer");
+  w.binary = tmux_harness::copy_binary(program_paths::zxxfer_held_call(), w.dir.path(), "zxxfer");
   w.lay_out({{"MENU.EXE", menu_fixture::make_file(60000, {{30000, menu_fixture::make_block({})}})},
              {"ZX.EXE", menu_fixture::make_distribution(90000, 45678)}});
   Session s({.command = w.binary,

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "e2e/program_paths.h"
 #include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
@@ -21,7 +22,7 @@ constexpr const char* LEAVE_ALTERNATE = "\x1b[?1049l";
 // The viewer on a pseudo-terminal of the test's own.
 struct ViewerOnPty : pty_terminal::ProgramOnPty {
   explicit ViewerOnPty(std::vector<std::pair<std::string, std::string>> env = {})
-      : pty_terminal::ProgramOnPty(VELLIX_BINARY, "answers", std::move(env)) {}
+      : pty_terminal::ProgramOnPty(program_paths::vellix(), "answers", std::move(env)) {}
 };
 
 // A dark background keeps the terminal's own black; a light one, or none told, draws
@@ -77,7 +78,7 @@ TEST(TerminalAnswers, TheBackgroundChoosesTheColours) {
 // background (nor given a title).
 TEST(TerminalAnswers, TheLinuxConsoleIsNotAskedForItsBackground) {
   tmux_harness::TempDir dir{"answers"};
-  PtyTerminal t({.program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path()),
+  PtyTerminal t({.program = tmux_harness::copy_binary(program_paths::vellix(), dir.path()),
                  .workdir = dir.path(),
                  .env = {{"TERM", "linux"}, {"LANG", "C.UTF-8"}}});
   ASSERT_TRUE(t.read_until("\x1b[c"));
@@ -132,7 +133,7 @@ TEST(TerminalAnswers, AlternateScrollIsGivenBackAsFound) {
 // of it. A terminal that has answered nothing is not waited for.
 TEST(TerminalAnswers, ALateAnswerIsReadBeforeTheEnd) {
   tmux_harness::TempDir dir{"late"};
-  tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   PtyTerminal t({.program = "/bin/sh",
                  .args = {"-c", "./vellix; stty -icanon -echo min 0 time 3; cat -v; echo LEFT-END"},
                  .workdir = dir.path(),

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST(TerminalBursts, EscCtrlCAndCtrlBackslashAreNotHeldBackByBeeps) {
   const Case cases[] = {{"Esc", "\x1b", 0}, {"Ctrl-C", "\x03", 0}, {"Ctrl-\\", "\x1c", 255}};
   for (const Case& c : cases) {
     TempDir dir("bursts");
-    tmux_harness::copy_binary(VELLIX_BINARY, dir.path());
+    tmux_harness::copy_binary(program_paths::vellix(), dir.path());
     Session s({.command = "./vellix", .workdir = dir.path(), .env = {{"NO_COLOR", "1"}}});
     ASSERT_TRUE(s.wait_for_text("Esc:Exit")) << c.what;
     s.start_recording();
@@ -63,7 +64,7 @@ TEST(TerminalBursts, EscCtrlCAndCtrlBackslashAreNotHeldBackByBeeps) {
 // goes on with the keys after it.
 TEST(TerminalBursts, APasteWithControlCharactersDoesNotEndTheViewer) {
   TempDir dir("paste");
-  tmux_harness::copy_binary(VELLIX_BINARY, dir.path());
+  tmux_harness::copy_binary(program_paths::vellix(), dir.path());
   Session s({.command = "./vellix", .workdir = dir.path(), .env = {{"NO_COLOR", "1"}}});
   ASSERT_TRUE(s.wait_for_text("Esc:Exit"));
   const Screen first = s.capture();
@@ -79,7 +80,7 @@ TEST(TerminalBursts, APasteWithControlCharactersDoesNotEndTheViewer) {
 // no key, the typed Enter is.
 TEST(TerminalBursts, ANamePastedIntoZxxfersPromptKeepsEveryCharacter) {
   TempDir dir("paste-name");
-  tmux_harness::copy_binary(ZXXFER_BINARY, dir.path());
+  tmux_harness::copy_binary(program_paths::zxxfer(), dir.path());
   Session s({.command = "./zxxfer", .workdir = dir.path()});
   ASSERT_TRUE(s.wait_for_text("Press Enter to continue."));
   s.send_keys({"Enter"});

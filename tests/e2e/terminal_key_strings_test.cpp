@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/pty_terminal.h"
 #include "support/tmux_harness.h"
 
@@ -76,7 +77,7 @@ TEST(TerminalKeyStrings, TheTypesOwnStringsActAsTheirKeys) {
       continue;
     }
     tmux_harness::TempDir dir("key-strings");
-    PtyTerminal t({.program = tmux_harness::copy_binary(CONSOLE_DEMO_BINARY, dir.path()),
+    PtyTerminal t({.program = tmux_harness::copy_binary(program_paths::console_demo(), dir.path()),
                    .workdir = dir.path(),
                    .env = {{"TERM", c.type}, {"LANG", "C.UTF-8"}}});
     ASSERT_TRUE(t.read_until("\x1b[c")) << c.type;

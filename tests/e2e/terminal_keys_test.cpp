@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "support/tmux_harness.h"
 
@@ -25,7 +26,7 @@ using tmux_harness::Screen;
 using tmux_harness::Session;
 using tmux_harness::TempDir;
 
-const std::string DEMO = CONSOLE_DEMO_BINARY;
+const std::string DEMO = program_paths::console_demo();
 
 std::string trimmed(const Screen& scr, int row) {
   std::string text = scr.row_text(row);
@@ -138,7 +139,7 @@ TEST(TerminalKeys, TypedBytesInALatin1Locale) {
     s.send_keys({"Escape"});
     EXPECT_EQ(s.wait_exit(), 0);
   }
-  tmux_harness::copy_binary(ZXXFER_BINARY, dir.path());
+  tmux_harness::copy_binary(program_paths::zxxfer(), dir.path());
   std::ofstream(dir.path() + "/MENU\xe9.EXE") << "menu";
   Session s({.command = "./zxxfer", .workdir = dir.path(), .env = latin1});
   ASSERT_TRUE(s.wait_for_text("Press Enter to continue."));
@@ -155,7 +156,7 @@ TEST(TerminalKeys, TypedBytesInALatin1Locale) {
 class VellixKeys : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = tmux_harness::copy_binary(VELLIX_BINARY, dir_.path());
+    program_ = tmux_harness::copy_binary(program_paths::vellix(), dir_.path());
     doc_ = vellix_screens::read_document(program_);
     ASSERT_GE(doc_.maxent, 46) << "no document of two pages in " << program_;
     session_ = std::make_unique<Session>(

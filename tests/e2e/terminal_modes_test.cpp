@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "e2e/program_paths.h"
 #include "support/answering_terminal.h"
 #include "support/program_on_pty.h"
 #include "support/pty_terminal.h"
@@ -29,7 +30,7 @@ constexpr const char* EXPLICIT_BLACK = "\x1b[40m";
 
 // The program on a pseudo-terminal of the test's own.
 struct ProgramOnPty : pty_terminal::ProgramOnPty {
-  explicit ProgramOnPty(const char* binary = VELLIX_BINARY)
+  explicit ProgramOnPty(const char* binary = program_paths::vellix())
       : pty_terminal::ProgramOnPty(binary, "modes") {}
 };
 
@@ -119,7 +120,7 @@ TEST(TerminalModes, GivenBackAsFoundAfterEveryEnd) {
 
 // zxxfer's fatal box ends the program with the modes as they were found as well.
 TEST(TerminalModes, GivenBackAsFoundAfterZxxfersFatalBox) {
-  ProgramOnPty run(ZXXFER_BINARY);
+  ProgramOnPty run(program_paths::zxxfer());
   Behaviour b;
   b.modes[2004] = 1;
   AnsweringTerminal model(run.terminal, b);
@@ -276,7 +277,7 @@ TEST(TerminalModes, KeysTypedBeforeTheAnswersAreKept) {
     EXPECT_EQ(model.run_until_exit(1s), 0);
   }
   {
-    ProgramOnPty run(ZXXFER_BINARY);
+    ProgramOnPty run(program_paths::zxxfer());
     Behaviour b;
     b.latency_ms = 150;
     AnsweringTerminal model(run.terminal, b);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "e2e/program_paths.h"
 #include "e2e/zxxfer_e2e.h"
 #include "support/tmux_harness.h"
 
@@ -63,7 +64,7 @@ TEST(TerminalOutsideBox, TheTerminalsOwnBackgroundOutsideTheScreenOnEveryTheme) 
         const std::string what = std::string(theme.what) + ", " + term + ", " +
                                  std::to_string(size.cols) + "x" + std::to_string(size.rows);
         TempDir dir{"outside"};
-        tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+        tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
         Session inner({.command = "./vellix",
                        .workdir = dir.path(),
                        .env = {{"TERM", term}},

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
 #include "e2e/zxxfer_e2e.h"
@@ -50,7 +51,7 @@ std::string glyphs_trimmed(const std::string& line) {
 // A copy of vellix in a directory of its own, with its document.
 struct Viewer {
   TempDir dir{"session"};
-  std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   Document doc = read_document(program);
   std::string file(const std::string& name) const { return dir.path() + "/" + name; }
 };
@@ -562,7 +563,7 @@ TEST(TerminalSession, TerminalTypeErrorsNameTheProgram) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    tmux_harness::copy_binary(c.program == "vellix" ? VELLIX_BINARY : ZXXFER_BINARY, dir.path(),
+    tmux_harness::copy_binary(c.program == "vellix" ? program_paths::vellix() : program_paths::zxxfer(), dir.path(),
                               c.program);
     Session s({.command = c.env + " ./" + c.program + " 2>err; echo AFTER $?; read x",
                .workdir = dir.path()});

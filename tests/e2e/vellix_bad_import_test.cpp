@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "support/cp437_glyph_rows.h"
 #include "support/file_bytes.h"
@@ -45,7 +46,7 @@ std::vector<std::string> glyph_table() {
 class VellixBadImport : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = tmux_harness::copy_binary(VELLIX_BINARY, dir_.path(), "vellix");
+    program_ = tmux_harness::copy_binary(program_paths::vellix(), dir_.path(), "vellix");
     original_ = read_all(program_);
   }
   std::string file(const std::string& name) const { return dir_.path() + "/" + name; }

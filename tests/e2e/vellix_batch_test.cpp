@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
@@ -32,7 +33,7 @@ const std::string TRY = "Try 'vellix --help' for more information.\n";
 // A copy of the built program, named vellix, in a directory of its own.
 struct Copy {
   TempDir dir{"vellix-batch"};
-  std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   std::string file(const std::string& name) const { return dir.path() + "/" + name; }
 
   batch_run::Result run(const std::vector<std::string>& args, batch_run::Options options = {}) const {
@@ -207,7 +208,7 @@ TEST(VellixBatch, ImportStoresWhatF9AndEscStore) {
   write_all(twin.file("vellix.TXT"), text);
   ASSERT_EQ(twin.interactive("F9"), 0);
   const std::string stored = read_all(twin.program);
-  ASSERT_NE(stored, read_all(VELLIX_BINARY));
+  ASSERT_NE(stored, read_all(program_paths::vellix()));
 
   struct Case {
     const char* what;

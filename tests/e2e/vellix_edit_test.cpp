@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
 #include "support/tmux_harness.h"
@@ -24,7 +25,7 @@ using tmux_harness::TempDir;
 // A copy of the program, a folder for the temporary file and the editors' scripts.
 struct EditCopy {
   TempDir dir{"vellix-edit"};
-  std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   std::string tmp = make_dir("tmp");
   std::string file(const std::string& name) const { return dir.path() + "/" + name; }
 

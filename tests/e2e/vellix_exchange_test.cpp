@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
 #include "support/file_bytes.h"
@@ -185,7 +186,7 @@ New title
 class VellixExchange : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = tmux_harness::copy_binary(VELLIX_BINARY, dir_.path(), "vellix");
+    program_ = tmux_harness::copy_binary(program_paths::vellix(), dir_.path(), "vellix");
     original_ = read_all(program_);
     record_ = record_position(original_);
     ASSERT_NE(record_, std::string::npos);

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
 #include "support/tmpfs_mount.h"
@@ -65,7 +66,7 @@ class VellixFullDisk : public ::testing::Test {
   void SetUp() override {
     mount_ = std::make_unique<TmpfsMount>(MOUNT_BYTES);
     if (!mount_->available()) GTEST_SKIP() << mount_->why();
-    program_ = tmux_harness::copy_binary(VELLIX_BINARY, mount_->path(), "vellix");
+    program_ = tmux_harness::copy_binary(program_paths::vellix(), mount_->path(), "vellix");
     original_ = read_all(program_);
   }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
@@ -38,7 +39,7 @@ TEST(VellixNames, ExportNamedInTheProgramsOwnLetters) {
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.program);
     tmux_harness::TempDir dir("vellix-names");
-    tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), c.program);
+    tmux_harness::copy_binary(program_paths::vellix(), dir.path(), c.program);
     Session s({.command = std::string("./") + c.program,
                .workdir = dir.path(),
                .env = {{"LC_ALL", "C.UTF-8"}}});

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
 #include "support/tmux_harness.h"
@@ -28,7 +29,7 @@ using tmux_harness::TempDir;
 class VellixTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    program_ = tmux_harness::copy_binary(VELLIX_BINARY, dir_.path());
+    program_ = tmux_harness::copy_binary(program_paths::vellix(), dir_.path());
     doc_ = read_document(program_);
     ASSERT_EQ(doc_.lines.size(), 277u) << "no document record in " << program_;
   }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "support/batch_run.h"
 #include "support/file_bytes.h"
@@ -70,7 +71,7 @@ class VellixExportOverItself : public ::testing::TestWithParam<OwnName> {};
 TEST_P(VellixExportOverItself, StopsBeforeChangingAnything) {
   const OwnName& c = GetParam();
   TempDir dir{"vellix-own-name"};
-  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), c.program);
+  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), c.program);
   const std::string original = read_all(program);
   for (const auto& [name, bytes] : c.others) write_all(dir.path() + "/" + name, bytes);
   const std::set<std::string> before = names_in(dir.path());
@@ -101,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 // export is made under the exact name; the other spelling keeps its bytes.
 TEST(VellixExportSpelling, WritesOnlyTheExactSpelling) {
   TempDir dir{"vellix-spelling"};
-  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   write_all(dir.path() + "/vellix.TXT", "exact spelling\r\n");
   write_all(dir.path() + "/VELLIX.TXT", "other spelling\r\n");
 
@@ -140,7 +141,7 @@ pid_t gone_pid() {
 TEST(VellixStaleCopies, GoAtTheNextStartUnlessTheirViewerRuns) {
   for (const bool with_update : {false, true}) {
     TempDir dir{"vellix-stale"};
-    tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+    tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
     const std::string dead = ".vellix.update-" + std::to_string(gone_pid()) + "-a1b2c3";
     const std::string old_release = ".vellix.update-Qx7Lp2";
     const std::string running = ".vellix.update-" + std::to_string(getpid()) + "-d4e5f6";
@@ -180,7 +181,7 @@ TEST(VellixStaleCopies, GoAtEveryScriptedStart) {
   for (const std::vector<std::string>& args : arg_lists) {
     SCOPED_TRACE(args[0]);
     TempDir dir{"vellix-stale"};
-    const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+    const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
     const std::string dead = ".vellix.update-" + std::to_string(gone_pid()) + "-a1b2c3";
     const std::string running = ".vellix.update-" + std::to_string(getpid()) + "-d4e5f6";
     for (const std::string& name : {dead, running}) write_all(dir.path() + "/" + name, "partial");
@@ -205,7 +206,7 @@ TEST(VellixStaleCopies, GoAtEveryScriptedStart) {
 TEST(VellixReadOnlyFileSystem, UpdateStopsWithWriteProtection) {
   tmpfs_test::TmpfsMount mount(16 << 20);
   if (!mount.available()) GTEST_SKIP() << mount.why();
-  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, mount.path(), "vellix");
+  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), mount.path(), "vellix");
   const std::string original = read_all(program);
   write_all(mount.path() + "/vellix.TXT", "Never stored\r\n");
   ASSERT_EQ(::mount(nullptr, mount.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
@@ -229,8 +230,8 @@ TEST(VellixReadOnlyFileSystem, UpdateStopsWithWriteProtection) {
 // viewer's program is left as it is.
 TEST(VellixProgramFile, ReplacedRightAfterTheStartIsKnownAndLeftAlone) {
   TempDir dir{"vellix-replaced"};
-  const std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
-  const std::string other = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "other");
+  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+  const std::string other = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "other");
   write_all(dir.path() + "/new.txt", "New title\r\n");
   const std::string other_bytes = read_all(other);
   const std::string err_path = dir.path() + "/err.txt";

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/batch_run.h"
 #include "support/cp437_glyph_rows.h"
 #include "support/file_bytes.h"
@@ -21,7 +22,7 @@ using file_bytes::write_all;
 
 struct Copy {
   tmux_harness::TempDir dir{"vellix-utf8"};
-  std::string program = tmux_harness::copy_binary(VELLIX_BINARY, dir.path(), "vellix");
+  std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   std::string file(const std::string& name) const { return dir.path() + "/" + name; }
 
   batch_run::Result run(const std::vector<std::string>& args, const std::string& input = {},

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/program_paths.h"
 #include "support/menu_fixture.h"
 #include "support/tmux_harness.h"
 
@@ -91,7 +92,7 @@ struct FileSpec {
 
 struct Workspace {
   tmux_harness::TempDir dir{"zxxfer"};
-  std::string binary = tmux_harness::copy_binary(ZXXFER_BINARY, dir.path());
+  std::string binary = tmux_harness::copy_binary(program_paths::zxxfer(), dir.path());
   std::string file(const std::string& name) const { return dir.path() + "/" + name; }
 
   // Lays the files out, making the directories they lie in.

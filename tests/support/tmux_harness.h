@@ -5,7 +5,7 @@
 // Typical use:
 //
 //   tmux_harness::TempDir dir;                                  // removed at the end
-//   std::string prog = tmux_harness::copy_binary(VELLIX_BINARY, dir.path());
+//   std::string prog = tmux_harness::copy_binary(program_paths::vellix(), dir.path());
 //   tmux_harness::Session s({.command = prog, .workdir = dir.path(),
 //                            .env = {{"NO_COLOR", "1"}}});
 //   ASSERT_TRUE(s.wait_for_text("Top Of File"));               // polls, no fixed sleep
