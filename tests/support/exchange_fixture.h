@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +22,7 @@
 #include "platform/pc/headless_presenter.h"
 #include "platform/pc/program.h"
 #include "viewer/exchange.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "support/viewer_document.h"
 #include "viewer/record.h"
@@ -38,8 +38,8 @@ using Bytes = std::vector<std::uint8_t>;
 using Keys = std::vector<std::uint8_t>;
 
 inline Bytes read_bytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string data = file_bytes::read_all(p);
+  return Bytes(data.begin(), data.end());
 }
 inline std::string read_text(const std::filesystem::path& p) {
   Bytes b = read_bytes(p);

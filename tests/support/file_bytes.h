@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <ios>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,14 +13,19 @@ namespace file_bytes {
 
 // Every byte of the file; empty when it cannot be read. A read that fails half-way (as one of
 // /proc/PID/stat does when the process ends between the open and the read, with ESRCH)
-// counts as unreadable too: the stream library throws there whatever its exception mask.
+// counts as unreadable too. Read in large pieces: a program file read a byte at a time
+// through the stream's iterators was most of an end-to-end test's own time.
 inline std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
+  std::string data;
   try {
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> piece(1 << 16);
+    while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0)
+      data.append(piece.data(), static_cast<std::size_t>(in.gcount()));
   } catch (const std::ios_base::failure&) {
     return {};
   }
+  return in.bad() ? std::string() : data;
 }
 
 // The file made to hold exactly these bytes.

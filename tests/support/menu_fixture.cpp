@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
+
+#include "support/file_bytes.h"
 
 namespace menu_fixture {
 
@@ -88,9 +89,9 @@ void write_file(const std::string& path, const Bytes& bytes) {
 }
 
 Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!std::ifstream(path, std::ios::binary)) throw std::runtime_error("cannot read " + path);
+  const std::string data = file_bytes::read_all(path);
+  return Bytes(data.begin(), data.end());
 }
 
 }  // namespace menu_fixture

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/file_bytes.h"
+
 namespace fs = std::filesystem;
 
 namespace tmux_harness {
@@ -43,12 +45,7 @@ std::string sh_quote(const std::string& s) {
   return out + "'";
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+std::string read_file(const std::string& path) { return file_bytes::read_all(path); }
 
 // The length of the UTF-8 sequence that starts with this byte (1 for stray bytes).
 int utf8_length(unsigned char c) {

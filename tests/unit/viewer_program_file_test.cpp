@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/file_bytes.h"
 #include "viewer/record.h"
 #include "viewer/shipped_document.h"
 
@@ -20,8 +19,8 @@ constexpr std::size_t search_start = 7441;
 const std::string tag_bytes = "\x1EVellix \xAE\xAF V1.20 \xAE\xAF 11 Nov 1988";
 
 std::vector<char> read_program_file() {
-  std::ifstream in(VELLIX_BINARY, std::ios::binary);
-  return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string data = file_bytes::read_all(VELLIX_BINARY);
+  return std::vector<char>(data.begin(), data.end());
 }
 
 // Positions where the search would accept a block: the tag and a whole record behind it.
