@@ -14,6 +14,7 @@
 
 #include "platform/dos/dos_files.h"
 #include "support/dos_temp_dir.h"
+#include "support/sparse_file.h"
 
 namespace {
 
@@ -99,13 +100,13 @@ TEST_F(DosTextTest, LinesLongerThanTheBuffer) {
 // reaches the last position is read and nothing behind it.
 TEST_F(DosTextTest, TextEndsWhereA32BitPositionEnds) {
   constexpr off_t limit = off_t{1} << 31;
-  const int fd = ::open("HUGE.TXT", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  sparse_file::SparseFile huge("HUGE.TXT", limit + 64);
+  const int fd = huge.fd();
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(ftruncate(fd, limit + 64), 0);
   ASSERT_EQ(pwrite(fd, "\rAB", 3, limit - 4), 3);
   ASSERT_EQ(pwrite(fd, "C", 1, limit - 1), 1);
   ASSERT_EQ(pwrite(fd, "\r\nGONE\r\n", 8, limit), 8);
-  ::close(fd);
+  huge.close();
   EXPECT_EQ(lines_of("HUGE.TXT", 79), (std::vector<std::string>{std::string(79, '\0'), "ABC"}));
 }
 

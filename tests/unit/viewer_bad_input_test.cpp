@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/exchange_fixture.h"
+#include "support/sparse_file.h"
 #include "support/viewer_run.h"
 #include "viewer/exchange.h"
 
@@ -148,12 +149,9 @@ TEST_F(BadImport, FilesThatAreNotRegularAreRefusedWithoutWaiting) {
 // A sparse file of 2 GiB without a line end (all NULs): one title line of 79 NULs, the
 // rest of it skipped, and the empty first page.
 TEST_F(BadImport, TwoGibibytesWithoutALineEndGiveOneCutLine) {
-  {
-    const int fd = ::open(path("vellix.TXT").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, off_t{1} << 31), 0);
-    ::close(fd);
-  }
+  sparse_file::SparseFile huge(path("vellix.TXT").string(), off_t{1} << 31);
+  ASSERT_GE(huge.fd(), 0);
+  huge.close();
   numbered_document(138);
   start_console({keys::ESC});
   EXPECT_EQ(run_import(), std::nullopt);
