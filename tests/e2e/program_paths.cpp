@@ -18,31 +18,24 @@ std::string in_chosen_tree(const std::string& built_path) {
   return std::string(other_tree) + built_path.substr(own_tree.size());
 }
 
+struct Paths {
+  std::string vellix, zxxfer, vellix_held_call, zxxfer_held_call, console_demo;
+};
+
+const Paths& chosen() {
+  static const Paths paths{in_chosen_tree(VELLIX_BINARY), in_chosen_tree(ZXXFER_BINARY),
+                           in_chosen_tree(VELLIX_HELD_CALL_BINARY),
+                           in_chosen_tree(ZXXFER_HELD_CALL_BINARY),
+                           in_chosen_tree(CONSOLE_DEMO_BINARY)};
+  return paths;
+}
+
 }  // namespace
 
-const char* vellix() {
-  static const std::string path = in_chosen_tree(VELLIX_BINARY);
-  return path.c_str();
-}
-
-const char* zxxfer() {
-  static const std::string path = in_chosen_tree(ZXXFER_BINARY);
-  return path.c_str();
-}
-
-const char* vellix_held_call() {
-  static const std::string path = in_chosen_tree(VELLIX_HELD_CALL_BINARY);
-  return path.c_str();
-}
-
-const char* zxxfer_held_call() {
-  static const std::string path = in_chosen_tree(ZXXFER_HELD_CALL_BINARY);
-  return path.c_str();
-}
-
-const char* console_demo() {
-  static const std::string path = in_chosen_tree(CONSOLE_DEMO_BINARY);
-  return path.c_str();
-}
+const char* vellix() { return chosen().vellix.c_str(); }
+const char* zxxfer() { return chosen().zxxfer.c_str(); }
+const char* vellix_held_call() { return chosen().vellix_held_call.c_str(); }
+const char* zxxfer_held_call() { return chosen().zxxfer_held_call.c_str(); }
+const char* console_demo() { return chosen().console_demo.c_str(); }
 
 }  // namespace program_paths
