@@ -122,7 +122,8 @@ TEST(Pipeline, UpgradeOverAFileSizeLimitReportsTheShortCopy) {
 // device instead, and what was meant for the output is reported lost.
 TEST(Pipeline, ClosedStandardStreamsTakeNoFile) {
   tmux_harness::TempDir dir("pipeline");
-  const std::string vellix = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+  const std::string vellix =
+      tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   const std::string before = file_bytes::read_all(vellix);
   batch_run::Result r = batch_run::run({vellix, "--export", "-"},
                                        {.workdir = dir.path(), .close_input = true,
@@ -202,7 +203,8 @@ TEST(Pipeline, VellixWritesFailLikeAFullDisk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tmux_harness::TempDir dir("pipeline");
-    const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+    const std::string program =
+        tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
     file_bytes::write_all(dir.path() + "/vellix.TXT", "the older export\r\n");
     file_bytes::write_all(dir.path() + "/new.txt", "New title\r\n");
     const std::string before = file_bytes::read_all(program);

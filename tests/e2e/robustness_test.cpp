@@ -34,9 +34,9 @@
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
 #include "e2e/zxxfer_e2e.h"
+#include "support/file_bytes.h"
 #include "support/menu_fixture.h"
 #include "support/proc_process.h"
-#include "support/file_bytes.h"
 #include "support/tmux_harness.h"
 
 namespace {
@@ -801,7 +801,8 @@ TEST_P(HangUpTest, EndsPromptlyAndLeavesTheFilesWhole) {
       40000, {{30000, menu_fixture::make_block({})}});
   const menu_fixture::Bytes distribution = menu_fixture::make_distribution(50000, 20000);
   if (c.place == Place::VellixPage) {
-    original = read_all(tmux_harness::copy_binary(program_paths::vellix(), vellix_dir.path(), "vellix"));
+    original =
+        read_all(tmux_harness::copy_binary(program_paths::vellix(), vellix_dir.path(), "vellix"));
     write_all(vellix_dir.path() + "/vellix.TXT", prepared_text());
     workdir = vellix_dir.path();
     command = "./vellix";
@@ -882,7 +883,8 @@ INSTANTIATE_TEST_SUITE_P(Places, HangUpTest, ::testing::ValuesIn(HANGUPS),
 // update. The program ends, no copy stays, and the file holds the old or the new document.
 TEST(HangUpDuringTheUpdate, LeavesTheOldOrTheNewProgramFile) {
   TempDir dir("robust-update");
-  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   const std::string original = read_all(program);
   int copies_seen = 0;
   for (int delay_ms : {-1, -1, -1, 0, 5, 15, 30}) {

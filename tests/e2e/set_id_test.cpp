@@ -144,7 +144,8 @@ TEST_F(SetIdCopy, UpdateByAnotherUserDropsTheSetIdBits) {
   write_all(shared.path() + "/user.txt", "The user's title\r\n");
   for (const SetIdMode& m : SET_ID_MODES) {
     SCOPED_TRACE(m.what);
-    const std::string program = tmux_harness::copy_binary(program_paths::vellix(), shared.path(), "vellix");
+    const std::string program =
+        tmux_harness::copy_binary(program_paths::vellix(), shared.path(), "vellix");
     ASSERT_EQ(::chown(program.c_str(), 0, 0), 0);
     ASSERT_EQ(::chmod(program.c_str(), m.mode), 0);
     const batch_run::Result r =

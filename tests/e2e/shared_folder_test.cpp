@@ -59,7 +59,8 @@ TEST_F(SharedFolder, ZxxferTakesNoPlantedDistributionCopy) {
   put("menu.exe", menu, USER_A, 0644);
   put("zx.exe", own, USER_A, 0644);
   put("Zx.exe", planted, USER_B, 0666);
-  const std::string program = tmux_harness::copy_binary(program_paths::zxxfer(), dir_.path(), "zxxfer");
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::zxxfer(), dir_.path(), "zxxfer");
 
   const batch_run::Result r = run_as_a({program, "menu"});
   EXPECT_EQ(r.exit_code, 7);
@@ -76,7 +77,8 @@ TEST_F(SharedFolder, ZxxferTakesNoPlantedDistributionCopy) {
 // A's vellix exports to vellix.txt; B plants VELLIX.TXT. The import takes neither and the
 // program file keeps its document.
 TEST_F(SharedFolder, VellixImportsNoPlantedText) {
-  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir_.path(), "vellix");
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::vellix(), dir_.path(), "vellix");
   ASSERT_EQ(::chown(program.c_str(), USER_A, USER_A), 0);
   put("vellix.txt", "A's title\r\n", USER_A, 0644);
   put("VELLIX.TXT", "B's title\r\n", USER_B, 0666);

@@ -563,8 +563,9 @@ TEST(TerminalSession, TerminalTypeErrorsNameTheProgram) {
   };
   for (const Case& c : cases) {
     TempDir dir;
-    tmux_harness::copy_binary(c.program == "vellix" ? program_paths::vellix() : program_paths::zxxfer(), dir.path(),
-                              c.program);
+    tmux_harness::copy_binary(
+        c.program == "vellix" ? program_paths::vellix() : program_paths::zxxfer(), dir.path(),
+        c.program);
     Session s({.command = c.env + " ./" + c.program + " 2>err; echo AFTER $?; read x",
                .workdir = dir.path()});
     ASSERT_TRUE(s.wait_for_text("AFTER 1")) << c.env << "\n" << s.capture().text();

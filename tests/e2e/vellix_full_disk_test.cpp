@@ -15,8 +15,8 @@
 #include "e2e/program_paths.h"
 #include "e2e/vellix_screens.h"
 #include "e2e/vellix_shipped_pages.h"
-#include "support/tmpfs_mount.h"
 #include "support/file_bytes.h"
+#include "support/tmpfs_mount.h"
 #include "support/tmux_harness.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // beside a file of another spelling writes only its own; private copies left by viewers
 // that are gone are removed at the next start, never a running viewer's; a program file on
 // a read-only file system stops the update with the write-protection error.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
@@ -71,7 +71,8 @@ class VellixExportOverItself : public ::testing::TestWithParam<OwnName> {};
 TEST_P(VellixExportOverItself, StopsBeforeChangingAnything) {
   const OwnName& c = GetParam();
   TempDir dir{"vellix-own-name"};
-  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), c.program);
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::vellix(), dir.path(), c.program);
   const std::string original = read_all(program);
   for (const auto& [name, bytes] : c.others) write_all(dir.path() + "/" + name, bytes);
   const std::set<std::string> before = names_in(dir.path());
@@ -102,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 // export is made under the exact name; the other spelling keeps its bytes.
 TEST(VellixExportSpelling, WritesOnlyTheExactSpelling) {
   TempDir dir{"vellix-spelling"};
-  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   write_all(dir.path() + "/vellix.TXT", "exact spelling\r\n");
   write_all(dir.path() + "/VELLIX.TXT", "other spelling\r\n");
 
@@ -181,7 +183,8 @@ TEST(VellixStaleCopies, GoAtEveryScriptedStart) {
   for (const std::vector<std::string>& args : arg_lists) {
     SCOPED_TRACE(args[0]);
     TempDir dir{"vellix-stale"};
-    const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+    const std::string program =
+        tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
     const std::string dead = ".vellix.update-" + std::to_string(gone_pid()) + "-a1b2c3";
     const std::string running = ".vellix.update-" + std::to_string(getpid()) + "-d4e5f6";
     for (const std::string& name : {dead, running}) write_all(dir.path() + "/" + name, "partial");
@@ -206,7 +209,8 @@ TEST(VellixStaleCopies, GoAtEveryScriptedStart) {
 TEST(VellixReadOnlyFileSystem, UpdateStopsWithWriteProtection) {
   tmpfs_test::TmpfsMount mount(16 << 20);
   if (!mount.available()) GTEST_SKIP() << mount.why();
-  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), mount.path(), "vellix");
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::vellix(), mount.path(), "vellix");
   const std::string original = read_all(program);
   write_all(mount.path() + "/vellix.TXT", "Never stored\r\n");
   ASSERT_EQ(::mount(nullptr, mount.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0)
@@ -230,7 +234,8 @@ TEST(VellixReadOnlyFileSystem, UpdateStopsWithWriteProtection) {
 // viewer's program is left as it is.
 TEST(VellixProgramFile, ReplacedRightAfterTheStartIsKnownAndLeftAlone) {
   TempDir dir{"vellix-replaced"};
-  const std::string program = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
+  const std::string program =
+      tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "vellix");
   const std::string other = tmux_harness::copy_binary(program_paths::vellix(), dir.path(), "other");
   write_all(dir.path() + "/new.txt", "New title\r\n");
   const std::string other_bytes = read_all(other);

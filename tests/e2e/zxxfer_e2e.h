@@ -3,8 +3,8 @@
 // screen's cells and their colours, and the check of every file a run leaves behind.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
