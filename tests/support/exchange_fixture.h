@@ -41,10 +41,7 @@ inline Bytes read_bytes(const std::filesystem::path& p) {
   const std::string data = file_bytes::read_all(p);
   return Bytes(data.begin(), data.end());
 }
-inline std::string read_text(const std::filesystem::path& p) {
-  Bytes b = read_bytes(p);
-  return std::string(b.begin(), b.end());
-}
+inline std::string read_text(const std::filesystem::path& p) { return file_bytes::read_all(p); }
 inline void write_bytes(const std::filesystem::path& p, const std::string& data) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(data.data(), static_cast<std::streamsize>(data.size()));
